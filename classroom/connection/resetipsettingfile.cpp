@@ -1,0 +1,70 @@
+#include "resetipsettingfile.h"
+
+#include "blockingrequest.h"
+#include "exercises/zqhttpclient.h"
+#include "platform.h"
+#include "shell/settingfile.h"
+#include "shell/temporaryparameter.h"
+#include "signing.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QUrl>
+
+ResetIpSettingFile::ResetIpSettingFile(const QString &apiHost, int timeoutMs, QObject *parent)
+    : QObject(parent)
+    , m_apiHost(apiHost.isEmpty() ? ZQHttpClient::instance()->apiHost() : apiHost)
+    , m_timeoutMs(timeoutMs)
+{
+}
+
+QList<QVariantMap> ResetIpSettingFile::fetchServerList(const QString &launchText)
+{
+    const QString dir = Platform::tempDirectory();
+    QDir().mkpath(dir);
+    QFile::remove(SettingFile::filePath(dir));
+
+    const QStringList parts = launchText.split(QStringLiteral("###"));
+    const QJsonObject user = parts.size() == 2 ? QJsonDocument::fromJson(parts.at(1).toUtf8()).object() : QJsonObject();
+    const Signing::Params params{
+        {QStringLiteral("apiVersion"), user.value(QLatin1String("apiVersion")).toString()},
+        {QStringLiteral("appVersion"), user.value(QLatin1String("appVersion")).toString()},
+        {QStringLiteral("token"), user.value(QLatin1String("token")).toString()},
+        {QStringLiteral("userType"), QStringLiteral("STU")},
+    };
+
+    QNetworkRequest request(QUrl(QStringLiteral("http://") + m_apiHost + QStringLiteral("/app/netWork/getIPList?")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    QNetworkAccessManager manager;
+    const BlockingResult result = waitForReply(manager.post(request, Signing::signedText(params).toUtf8()), m_timeoutMs);
+    if (result.timedOut)
+        qDebug() << "ResetIpSettingFile::fetchServerList: no answer within" << m_timeoutMs << "ms";
+
+    const QList<QVariantMap> servers = parseServerList(result.body);
+    TemporaryParameter::instance()->m_serverList = servers;
+    return servers;
+}
+
+QList<QVariantMap> ResetIpSettingFile::parseServerList(const QByteArray &body)
+{
+    QList<QVariantMap> servers;
+    const QJsonArray data = QJsonDocument::fromJson(body).object().value(QLatin1String("data")).toArray();
+    for (const QJsonValue &value : data) {
+        if (!value.isObject())
+            continue;
+        const QJsonObject entry = value.toObject();
+        QVariantMap server;
+        // Ports may come as numbers or texts; they are kept as texts.
+        for (const char *key : {"ip", "port", "udpPort"}) {
+            const QJsonValue v = entry.value(QLatin1String(key));
+            server.insert(QLatin1String(key), v.isDouble() ? QString::number(v.toInt()) : v.toString());
+        }
+        servers.append(server);
+    }
+    return servers;
+}

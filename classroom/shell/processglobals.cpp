@@ -1,0 +1,7 @@
+#include "processglobals.h"
+
+ProcessGlobals &ProcessGlobals::instance()
+{
+    static ProcessGlobals globals;
+    return globals;
+}

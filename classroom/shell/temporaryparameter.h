@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QVariantMap>
+
+// The last media-control command of the lesson.
+struct AudioVideoPlaySetting
+{
+    QString avType;
+    QString startTime;
+    QString controlType;
+    QString avUrl;
+};
+
+// Live values of the running lesson: rights, online flags, the class state,
+// the enter flag, the server list and media statistics. Written by the
+// connection, read by the interface.
+class TemporaryParameter
+{
+public:
+    TemporaryParameter();
+    virtual ~TemporaryParameter() = default;
+
+    static TemporaryParameter *instance();
+
+    QString m_enterRoomRequest;
+    QString m_supplier = QStringLiteral("1");
+    QString m_videoFlag = QStringLiteral("1");
+    QString m_startClassTimelen;
+    QString m_userBrushPermissions = QStringLiteral("0");
+    QMap<QString, QString> m_brushPermissions;        // user id -> "0"/"1"
+    QString m_userPagePermissions = QStringLiteral("0");
+    bool m_isStartClass = false;
+    bool m_teacherOnline = false;
+    bool m_astudentOnline = false;
+    bool m_lessonFinished = false;
+    QString m_lastBrushState;
+    QMap<QString, QString> m_appVersions;              // user id -> version
+    QMap<QString, QString> m_audioStatistics;          // user id -> "quality,delay,loss"
+    QString m_netInterfaceName;
+    int m_beginClassTimeData = 0;
+    QString m_pageRequestUserId;
+    QString m_exitStudentId;
+    QString m_applyExitUserId;
+    QString m_enterRoomRequestUserId;
+    QString m_droppedUserId;
+    QString m_cameraStatusName;
+    AudioVideoPlaySetting m_avPlaySetting;
+    qint64 m_mediaControlTime = 0;
+    qint64 m_lastServerTime = 0;
+    bool m_playbackResumed = false;
+    QList<QVariantMap> m_serverList;                   // "ip", "port", "udpPort"
+    QString m_enterFlag = QStringLiteral("N");         // "N", "R" or "C"
+    QString m_bitRate;
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QNetworkReply>
+
+// The one blocking request loop: the caller waits in a nested event loop that
+// ends on the reply's finished signal or when the time limit runs out.
+struct BlockingResult
+{
+    QByteArray body;             // empty on error or time-out
+    bool timedOut = false;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    int httpStatus = 0;
+
+    bool ok() const { return !timedOut && error == QNetworkReply::NoError; }
+};
+
+// Takes ownership of reply: it is aborted on time-out and released with
+// deleteLater in every case. timeoutMs <= 0 waits without a limit.
+BlockingResult waitForReply(QNetworkReply *reply, int timeoutMs);

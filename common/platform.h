@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+// The small layer between the programs and the operating system: where the
+// temporary exchange directory lies, what the program is called, ending other
+// programs by name and describing the machine.
+namespace Platform {
+
+// Documents location + "/Qiro/temp/"; the home directory stands in when there
+// is no Documents location (the programs never write to a drive root).
+QString tempDirectory();
+
+// Full path and file name of the running program, taken from argv[0] and made
+// absolute. The file name is the text after the last path separator.
+void setProgramArgv0(const QString &argv0);
+QString programPath();
+QString programFileName();
+// A file that lies beside the program ("Dazod.dll", the log file).
+QString besideProgram(const QString &fileName);
+
+// "classroom" -> "classroom.exe" on Windows, unchanged elsewhere.
+QString executableName(const QString &baseName);
+
+// Ends every process of the current user whose executable name is exactly
+// executableName(baseName). Returns how many were signalled.
+int killProcessesByName(const QString &baseName);
+
+// Machine description from the firmware tables ("manufacturer", "SKU").
+QString machineManufacturer();
+QString machineSku();
+// Operating system product name with every "#" and line feed removed.
+QString operatingSystemName();
+
+} // namespace Platform

@@ -1,0 +1,105 @@
+#include "crashhandler.h"
+#include "debuglog.h"
+#include "environment.h"
+#include "lobbyglobals.h"
+#include "lobbylog.h"
+#include "platform.h"
+#include "services/zqhttpclient.h"
+#include "singleinstance.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QIcon>
+#include <QJsonObject>
+#include <QMessageBox>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QScreen>
+
+namespace {
+
+constexpr int kRestartExitCode = 773;
+
+QString iconForTaskbarHeight(int taskbarHeight)
+{
+    if (taskbarHeight > 191)
+        return QStringLiteral(":/images/stu256.ico");
+    if (taskbarHeight > 95)
+        return QStringLiteral(":/images/stu128.ico");
+    return QStringLiteral(":/images/stu64.ico");
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    app.setWindowIcon(QIcon(QStringLiteral(":/images/stu64.ico")));
+    QElapsedTimer launchTime;
+    launchTime.start();
+
+    CrashHandler::install();
+
+    LobbyGlobals &globals = LobbyGlobals::instance();
+    Platform::setProgramArgv0(QString::fromLocal8Bit(argv[0]));
+    globals.exePath = Platform::programPath();
+    globals.exeName = Platform::programFileName();
+
+    SingleInstanceGuard guard(QStringLiteral("lobby"));
+    if (!guard.tryAcquire()) {
+        QMessageBox::information(nullptr, QStringLiteral("学生端"),
+                                 QStringLiteral("程序已经启动, 请先关闭程序, 再打开."), QMessageBox::Ok);
+        qDebug() << "lobby has already been running, please exit and run again.";
+        return 0;
+    }
+
+    globals.versionCode = versionCodeFor(globals.appVersion);
+
+    QScreen *screen = QGuiApplication::primaryScreen();
+    app.setWindowIcon(QIcon(iconForTaskbarHeight(screen->geometry().height() - screen->availableGeometry().height())));
+
+    // Resolving the API base runs the environment selection.
+    ZQHttpClient *client = ZQHttpClient::instance();
+    const QString apiBase = client->getRunUrl(Environment::ApiBase);
+
+    QQmlApplicationEngine engine;
+    QQmlContext *context = engine.rootContext();
+    context->setContextProperty(QStringLiteral("isStageEnvironment"), globals.isStageEnvironment);
+    static const char *const urlProperties[] = {
+        "URL_ForgetPassword", "URL_SignUp", "URL_LiveLesson", "URL_ClassroomReport", "URL_Plan",
+        "URL_SqReport", "URL_MyLive", "URL_MiniClassOrderList", "URL_MiniClassHomePage"};
+    const QStringList &pageKeys = Environment::webPageKeys();
+    for (int i = 0; i < pageKeys.size(); ++i)
+        context->setContextProperty(QLatin1String(urlProperties[i]), client->webPageUrl(pageKeys.at(i)));
+    context->setContextProperty(QStringLiteral("version"),
+                                QJsonObject{{QStringLiteral("version"), globals.appVersion},
+                                            {QStringLiteral("update"), false},
+                                            {QStringLiteral("status"), 0}});
+    context->setContextProperty(QStringLiteral("appversion"), globals.appVersion);
+    context->setContextProperty(QStringLiteral("userInfo"), QStringList());
+
+    DebugLog::UploadSettings upload;
+    upload.apiHost = apiBase;
+    upload.apiVersion = globals.apiVersion;
+    upload.appVersion = globals.appVersion;
+    upload.token = globals.token;
+    upload.identifyingName = [] { return lobbyLogIdentifyingName(); };
+    DebugLog::instance()->setUploadSettings(upload);
+    DebugLog::instance()->init(globals.exeName);
+    qInstallMessageHandler(debugLogMessageHandler);
+    qDebug() << QStringLiteral("============================================= Begin to run %1.").arg(globals.exeName);
+
+    engine.load(QUrl(QStringLiteral("qrc:/main.qml")));
+    qDebug() << "lobby launched in" << launchTime.elapsed() / 1000 << "s";
+
+    const int code = app.exec();
+    if (code == kRestartExitCode) {
+        guard.release();
+        QProcess::startDetached(globals.exePath, {});
+        return 0;
+    }
+    return code;
+}

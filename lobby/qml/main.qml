@@ -1,0 +1,29 @@
+import QtQuick 2.7
+import QtQuick.Window 2.2
+
+Window {
+    id: root
+    visible: true
+    width: 960
+    height: 600
+    title: "学生端V" + appversion
+    color: "#f4f6f8"
+
+    Column {
+        anchors.centerIn: parent
+        spacing: 12
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "学生端V" + appversion
+            font.pixelSize: 32
+            font.bold: true
+            color: "#222"
+        }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: isStageEnvironment ? qsTr("Test environment") : qsTr("Production")
+            font.pixelSize: 16
+            color: "#666"
+        }
+    }
+}
