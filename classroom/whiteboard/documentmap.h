@@ -101,7 +101,8 @@ public:
     // Lesson-plan column of the current document ("plan|column"): both parts,
     // or false when the current document is not a column.
     bool currentColumn(QString *planId, QString *columnId) const;
-    bool questionRunning() const { return m_questionRunning; }
+    // A question was started on the board ("question") and not stopped.
+    bool questionRunning() const { return m_questionBtnStatus; }
 
     // Current exercise position, recorded by "column" (outside a synchronize
     // batch) and readable by the owner.
@@ -140,7 +141,6 @@ private:
     QMap<QString, int> m_docPageMemory;
     bool m_classStarted = false;
     QString m_currentCoursewareId;
-    bool m_questionRunning = false;
     bool m_initialSyncDone = false;
     bool m_synchronising = false;
 
