@@ -1,0 +1,41 @@
+#pragma once
+
+#include "trailcommands.h"
+
+#include <QImage>
+#include <QMutex>
+
+class QPainter;
+
+// The transparent layer the boards draw strokes into, in view units. Eraser
+// strokes clear pixels of the layer only; whatever is painted below the layer
+// (the courseware picture) is never touched.
+class StrokeLayer
+{
+public:
+    StrokeLayer() = default;
+
+    // Drops everything and starts a transparent layer of this size.
+    void reset(const QSize &size);
+    QSize size() const { return m_image.size(); }
+    QImage image() const;
+
+    // Smoothed stroke from raw view points (a dot for fewer than 3 points).
+    void drawStroke(const QVector<QPointF> &raw, const QColor &color, double width, bool erase);
+    // Already smoothed or plain points, drawn as one polyline.
+    void drawPolyline(const QVector<QPointF> &points, const QColor &color, double width, bool erase = false);
+    // Ellipse in view units, rotated by angle degrees about its centre.
+    void drawEllipse(const QRectF &rect, double angle, const QColor &color, double width);
+
+    // Replays one stored command. penScale turns command widths into layer
+    // widths (reference board height / item height). Returns false when the
+    // command draws nothing (malformed, not "draw", or not a stroke/shape).
+    bool replay(const QString &command, const TrailCommands::BoardGeometry &board, double penScale);
+
+    // Paints the layer stretched over target (smooth, aspect ratio ignored).
+    void paintOnto(QPainter *painter, const QSizeF &target) const;
+
+private:
+    mutable QMutex m_mutex;
+    QImage m_image;
+};
