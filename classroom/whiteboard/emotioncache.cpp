@@ -1,0 +1,41 @@
+#include "emotioncache.h"
+
+#include "picturecache.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+EmotionCache::EmotionCache(const QString &folder, int timeoutMs)
+    : m_folder(folder.isEmpty() ? PictureCache::documentsDirectory() + QStringLiteral("/Qiro/emotion/") : folder)
+    , m_timeoutMs(timeoutMs)
+{
+}
+
+QString EmotionCache::localUrl(const QString &url) const
+{
+    QDir().mkpath(m_folder);
+    const QString path = PictureCache::pathInside(m_folder, PictureCache::emotionFileName(url));
+    if (path.isEmpty()) {
+        qDebug() << "EmotionCache::localUrl refused name for" << url;
+        return QString();
+    }
+    const QString local = QUrl::fromLocalFile(path).toString();
+    if (QFileInfo::exists(path))
+        return local;
+
+    const QByteArray body = PictureCache::download(QUrl(url + QStringLiteral("_pad.gif")), m_timeoutMs);
+    if (body.isEmpty()) {
+        qDebug() << "EmotionCache::localUrl download failed" << url;
+        return QString();
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size()) {
+        qDebug() << "EmotionCache::localUrl cannot write" << path;
+        file.remove();
+        return QString();
+    }
+    return local;
+}

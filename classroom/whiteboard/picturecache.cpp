@@ -1,0 +1,110 @@
+#include "picturecache.h"
+
+#include "blockingrequest.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QtMath>
+
+namespace PictureCache {
+
+QString documentsDirectory()
+{
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return docs.isEmpty() ? QDir::homePath() : docs;
+}
+
+QString safeFileName(const QString &name, const QString &fallback)
+{
+    QString out;
+    out.reserve(name.size());
+    for (const QChar c : name) {
+        const bool plain = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') || c == QLatin1Char('-')
+            || c == QLatin1Char('_');
+        out.append(plain ? c : QLatin1Char('_'));
+    }
+    // Keep names short enough for every file system.
+    if (out.size() > 200)
+        out = out.right(200);
+    bool onlyDots = true;
+    for (const QChar c : qAsConst(out))
+        onlyDots = onlyDots && c == QLatin1Char('.');
+    return onlyDots ? fallback : out;
+}
+
+QString cacheFileName(const QString &url)
+{
+    const QString fallback = QStringLiteral("temp.jpg");
+    if (!url.contains(QLatin1Char('/')))
+        return fallback;
+    const QStringList parts = url.split(QLatin1Char('/'));
+    const QString name = parts.at(parts.size() - 2) + parts.last();
+    return safeFileName(name, fallback);
+}
+
+QString emotionFileName(const QString &url)
+{
+    QString rest = url;
+    rest.remove(QStringLiteral("http://"));
+    const QString last = rest.split(QLatin1Char('/')).last();
+    return safeFileName(last + QStringLiteral("_pad.gif"), QStringLiteral("emotion_pad.gif"));
+}
+
+QString pathInside(const QString &folder, const QString &name)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+        return QString();
+    const QString dir = QDir::cleanPath(folder);
+    const QString path = QDir::cleanPath(dir + QLatin1Char('/') + name);
+    if (QFileInfo(path).absolutePath() != QFileInfo(dir).absoluteFilePath())
+        return QString();
+    return path;
+}
+
+QSize scaledPictureSize(const QSize &original, double w0, double h0, bool oldVersion)
+{
+    if (original.width() <= 0 || original.height() <= 0 || w0 <= 0)
+        return QSize();
+    const double width = original.width();
+    const double height = original.height();
+    double target = height * (w0 / width);
+    if (oldVersion) {
+        const double r = (height / width) / 0.618;
+        target = h0 * r;
+    }
+    return QSize(qRound(w0), qMax(1, qRound(target)));
+}
+
+QRect windowRect(const QSize &picture, double windowHeight, double offset)
+{
+    const int top = int(windowHeight * qAbs(offset));
+    const int height = int(qMin(double(picture.height()), windowHeight));
+    return QRect(0, top, picture.width(), height);
+}
+
+QByteArray download(const QUrl &url, int timeoutMs)
+{
+    if (!url.isValid() || url.isEmpty())
+        return QByteArray();
+    QNetworkAccessManager *manager = new QNetworkAccessManager;
+    QNetworkRequest request(url);
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    ssl.setPeerVerifyMode(QSslSocket::VerifyNone);
+    request.setSslConfiguration(ssl);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    const BlockingResult result = waitForReply(manager->get(request), timeoutMs);
+    manager->deleteLater();
+    if (!result.ok())
+        qDebug() << "PictureCache::download failed" << url.toString() << result.error << (result.timedOut ? "timed out" : "");
+    return result.body;
+}
+
+} // namespace PictureCache
