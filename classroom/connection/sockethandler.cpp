@@ -1,0 +1,701 @@
+#include "sockethandler.h"
+
+#include "messageformat.h"
+#include "shell/studentdata.h"
+#include "shell/temporaryparameter.h"
+#include "whiteboard/trailcommands.h"
+#include "zqtcpsocket.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QMetaType>
+#include <QMutexLocker>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+
+// Values inside commands are texts; numbers sent as JSON numbers are read as
+// their decimal text.
+QString text(const QJsonValue &value)
+{
+    if (value.isString())
+        return value.toString();
+    if (value.isDouble()) {
+        const double number = value.toDouble();
+        if (std::floor(number) == number && std::fabs(number) < 1e15)
+            return QString::number(qlonglong(number));
+        return QString::number(number);
+    }
+    return QString();
+}
+
+QString field(const QJsonObject &object, const char *key)
+{
+    return text(object.value(QLatin1String(key)));
+}
+
+void registerMetaTypes()
+{
+    static const bool done = [] {
+        registerMessageModelMetaType();
+        qRegisterMetaType<QMap<QString, QString>>("QMap<QString,QString>");
+        qRegisterMetaType<QList<QString>>("QList<QString>");
+        return true;
+    }();
+    Q_UNUSED(done)
+}
+
+const QString kOne = QStringLiteral("1");
+
+} // namespace
+
+SocketHandler::SocketHandler(QObject *parent)
+    : SocketHandler(StudentData::instance(), TemporaryParameter::instance(), LinkTimings(), true, true, parent)
+{
+}
+
+SocketHandler::SocketHandler(StudentData *data, TemporaryParameter *params, const LinkTimings &timings, bool openLink,
+                             bool startTimers, QObject *parent)
+    : QObject(parent)
+    , m_data(data)
+    , m_params(params)
+    , m_timings(timings)
+    , m_socket(nullptr)
+    , m_pumpTimer(new QTimer(this))
+    , m_audioQualityTimer(new QTimer(this))
+{
+    registerMetaTypes();
+
+    m_params->m_serverList =
+        ServerSwitching::normaliseServerList(m_params->m_serverList, m_data->m_address, m_data->m_port, m_data->m_udpPort);
+
+    m_socket = new ZQTCPSocket(m_data, m_params, m_timings, this);
+    connect(m_socket, &ZQTCPSocket::readMsg, this, &SocketHandler::readMessage);
+    connect(m_socket, &ZQTCPSocket::hasNetConnects, this, &SocketHandler::sigNetworkOnline);
+    connect(m_socket, &ZQTCPSocket::hasNetConnects, this, &SocketHandler::justChangeIp);
+    connect(m_socket, &ZQTCPSocket::tcpConnectFail, this, &SocketHandler::autoChangeIp);
+    connect(m_pumpTimer, &QTimer::timeout, this, qOverload<>(&SocketHandler::sendMessage));
+    connect(m_audioQualityTimer, &QTimer::timeout, this, &SocketHandler::sendAudioQuality);
+
+    MessageFormat::EnterFields fields;
+    fields.appVersion = m_data->m_appVersion;
+    fields.md5Pwd = m_data->m_md5Pwd;
+    fields.userId = m_data->m_selfUser.id;
+    fields.sysInfo = m_data->m_sysInfo;
+    fields.phone = m_data->m_mobileNo;
+    fields.lessonId = m_data->m_lessonId;
+    fields.deviceInfo = m_data->m_deviceInfo;
+    fields.lat = m_data->m_lat;
+    fields.lng = m_data->m_lng;
+    fields.netType = MessageFormat::networkType();
+    m_enterRequest = MessageFormat::enterRequest(fields);
+    m_params->m_enterRoomRequest = m_enterRequest;
+
+    m_clock.start();
+    // Without the pump no queued command would ever leave, and without a
+    // first link no lesson could start: both begin with the handler.
+    if (startTimers) {
+        m_pumpTimer->start(m_timings.pumpMs);
+        m_audioQualityTimer->start(m_timings.audioQualityMs);
+    }
+    if (openLink)
+        QTimer::singleShot(0, this, &SocketHandler::connectNow);
+}
+
+SocketHandler::~SocketHandler() = default;
+
+QString SocketHandler::ownId() const
+{
+    return m_data->m_selfUser.id;
+}
+
+void SocketHandler::connectNow()
+{
+    m_socket->connectNow();
+}
+
+QStringList SocketHandler::pendingCommands() const
+{
+    QMutexLocker locker(&m_queueMutex);
+    return m_sendQueue;
+}
+
+// ---------------------------------------------------------------- receiving
+
+void SocketHandler::readMessage(QString line)
+{
+    const MessageFormat::Envelope envelope = MessageFormat::splitEnvelope(line);
+    if (!envelope.valid) {
+        qDebug().noquote() << "SocketHandler::readMessage::error: not an envelope:" << line.left(300);
+        return;
+    }
+    if (envelope.sequence != QLatin1String("0")) {
+        m_socket->sendMsg(MessageFormat::acknowledgement(envelope.sequence));
+        if (envelope.sequence == m_lastReceivedSequence && envelope.body == m_lastReceivedBody)
+            return;
+        m_lastReceivedSequence = envelope.sequence;
+        m_lastReceivedBody = envelope.body;
+    }
+    m_params->m_lastServerTime = envelope.timeStamp.toLongLong();
+    parseMsg(envelope.sequence, envelope.sender, envelope.body);
+}
+
+void SocketHandler::parseMsg(const QString &sequence, const QString &sender, const QString &body)
+{
+    const MessageFormat::Body parsed = MessageFormat::parseBody(body);
+    if (parsed.status == MessageFormat::Body::Invalid) {
+        qDebug().noquote() << "SocketHandler::parseMsg::error" << parsed.error << body.left(300);
+        return;
+    }
+    if (parsed.status == MessageFormat::Body::NotObject)
+        return;
+
+    const QString &domain = parsed.domain;
+    const QString &command = parsed.command;
+    if (domain == QLatin1String("server"))
+        handleServer(command, sequence, parsed.object, parsed.content);
+    else if (domain == QLatin1String("draw"))
+        handleDraw(command, body, parsed.object, sender);
+    else if (domain == QLatin1String("page")) {
+        excuteMsg(body, sender);
+        emitCurrentPage();
+    } else if (domain == QLatin1String("auth"))
+        handleAuth(command, parsed.content.toObject());
+    else if (domain == QLatin1String("control"))
+        handleControl(command, body, parsed.content, sender);
+    else
+        qDebug().noquote() << "SocketHandler::parseMsg: unknown domain" << domain << command;
+}
+
+ModelUpdate SocketHandler::excuteMsg(const QString &body, const QString &sender)
+{
+    const ModelUpdate update = m_documents.excuteMsg(body, sender);
+    emitModelEvents(update);
+    return update;
+}
+
+void SocketHandler::emitModelEvents(const ModelUpdate &update)
+{
+    for (const ModelEvent &event : update.events) {
+        switch (event.type) {
+        case ModelEvent::DrawPage:
+            emit sigDrawPage(event.page);
+            break;
+        case ModelEvent::CurrentQuestionId:
+            emit sigCurrentQuestionId(event.planId, event.columnId, event.questionId, event.offsetY,
+                                      event.questionBtnStatus);
+            break;
+        case ModelEvent::SynQuestionStatus:
+            emit sigSynQuestionStatus(event.status);
+            break;
+        case ModelEvent::CurrentColumn:
+            emit sigCurrentColumn(event.planId.toLong(), event.columnId.toLong());
+            break;
+        }
+    }
+}
+
+void SocketHandler::emitCurrentPage()
+{
+    emit sigDrawPage(m_documents.currentPage());
+}
+
+void SocketHandler::sendDirectSequenced(const QString &message)
+{
+    m_lastSent = message;
+    m_lastSentQueued = false;
+    m_clock.restart();
+    m_ready = false;
+    m_socket->sendMsg(message);
+}
+
+void SocketHandler::requestSynchronisation()
+{
+    sendDirectSequenced(MessageFormat::synchronizeRequest(++m_sendCounter, m_lastReceivedSequence, m_includeSelf));
+}
+
+void SocketHandler::handleServer(const QString &command, const QString &sequence, const QJsonObject &body,
+                                 const QJsonValue &content)
+{
+    const QJsonObject object = content.toObject();
+    if (command == QLatin1String("response")) {
+        m_ready = true;
+    } else if (command == QLatin1String("totalTime")) {
+        emit sigCurrentLessonTimer(field(object, "time").toInt());
+    } else if (command == QLatin1String("reLogin")) {
+        // Only a queued command waiting for its acknowledgement goes back to
+        // the queue; a request of the enter sequence is made afresh anyway.
+        if (!m_ready && m_lastSentQueued && !m_lastSent.isEmpty()) {
+            QMutexLocker locker(&m_queueMutex);
+            m_sendQueue.prepend(m_lastSent.mid(m_lastSent.indexOf(QLatin1Char('#')) + 1));
+        }
+        m_entered = false;
+        sendDirectSequenced(m_enterRequest);
+    } else if (command == QLatin1String("enterRoom")) {
+        const QString userId = field(object, "userId");
+        if (userId == ownId() && sequence == QLatin1String("0")) {
+            emit sigEnterOrSync(1);
+            requestSynchronisation();
+        }
+        m_data->setUserOnline(userId);
+        const Student *student = m_data->findStudent(userId);
+        if (student && student->type.contains(QLatin1Char('A'))) {
+            emit sigSendUserId(userId);
+            emit sigEnterOrSync(3);
+        }
+    } else if (command == QLatin1String("synchronize")) {
+        handleSynchronize(object);
+    } else if (command == QLatin1String("onlineState")) {
+        handleOnlineState(content);
+    } else if (command == QLatin1String("exitRoom")) {
+        const QString userId = field(object, "userId");
+        m_data->setUserOffline(userId);
+        m_params->m_exitStudentId = userId;
+        if (userId == m_data->m_teacher.id)
+            m_params->m_isStartClass = false;
+        emit sigExitRoomIds(userId);
+    } else if (command == QLatin1String("changeAudio")) {
+        m_params->m_supplier = field(object, "supplier");
+        m_params->m_videoFlag = field(object, "videoType");
+        emit sigEnterOrSync(61);
+    } else if (command == QLatin1String("enterFailed")) {
+        emit sigEnterOrSync(0);
+    } else if (command == QLatin1String("startClass")) {
+        handleStartClass(object);
+    } else if (command == QLatin1String("disconnect")) {
+        const QString userId = field(object, "userId");
+        m_params->m_droppedUserId = userId;
+        emit sigDroppedRoomIds(userId);
+    } else if (command == QLatin1String("deviceInfos")) {
+        handleDeviceInfos(content);
+    } else if (command == QLatin1String("changeCmd")) {
+        handleChangeCmd(object);
+    } else if (command == QLatin1String("kickOut")) {
+        emit sigEnterOrSync(88);
+    } else {
+        qDebug().noquote() << "SocketHandler::parseMsg: unknown server command" << command;
+    }
+    Q_UNUSED(body)
+}
+
+void SocketHandler::handleSynchronize(const QJsonObject &content)
+{
+    m_synchronising = true;
+    m_documents.setSynchronising(true);
+    const QJsonArray commands = content.value(QLatin1String("commands")).toArray();
+    for (const QJsonValue &value : commands) {
+        if (!value.isString()) {
+            qDebug() << "SocketHandler::parseMsg::synchronize: entry is not a text, skipped";
+            continue;
+        }
+        const QString entry = value.toString();
+        const MessageFormat::Envelope envelope = MessageFormat::splitEnvelope(entry);
+        if (!envelope.valid) {
+            qDebug().noquote() << "SocketHandler::parseMsg::synchronize: not an envelope:" << entry.left(300);
+            continue;
+        }
+        if (entry.contains(QLatin1String("startClass")))
+            m_params->m_startClassTimelen = envelope.timeStamp;
+        if (entry.contains(QLatin1String("avControl"))) {
+            m_params->m_mediaControlTime = envelope.timeStamp.toLongLong();
+            const QJsonObject av = MessageFormat::parseBody(envelope.body).content.toObject();
+            m_params->m_avPlaySetting = {field(av, "avType"), field(av, "startTime"), field(av, "controlType"),
+                                         field(av, "avUrl")};
+        }
+        excuteMsg(envelope.body, envelope.sender);
+    }
+
+    if (field(content, "state") == QLatin1String("complete")) {
+        sendDirectSequenced(MessageFormat::onlineStateRequest(++m_sendCounter));
+        m_includeSelf = QStringLiteral("0");
+        m_documents.setInitialSyncDone(true);
+        emit sigAuthtrail(m_brushPermissions);
+        emitCurrentPage();
+        emit sigEnterOrSync(2);
+        const QString plan = m_documents.planId();
+        const QString column = m_documents.columnId();
+        if (!plan.isEmpty() && !column.isEmpty()) {
+            emit sigPlanChange(0, plan.toLong(), column.toLong());
+            emit sigCurrentQuestionId(plan, column, m_documents.questionId(), m_documents.offsetY(),
+                                      m_documents.questionBtnStatus());
+            emit sigCurrentColumn(plan.toLong(), column.toLong());
+            emit sigOffsetY(m_documents.offsetY());
+        }
+    } else {
+        requestSynchronisation();
+    }
+    m_documents.setSynchronising(false);
+    m_synchronising = false;
+}
+
+void SocketHandler::handleOnlineState(const QJsonValue &content)
+{
+    const QJsonArray ids = content.toArray();
+    if (ids.size() > 1) {
+        for (const QJsonValue &value : ids) {
+            const QString userId = text(value);
+            m_data->setUserOnline(userId);
+            if (userId == m_data->m_teacher.id)
+                m_params->m_teacherOnline = true;
+            const Student *student = m_data->findStudent(userId);
+            if (student && student->type.contains(QLatin1Char('A'))) {
+                m_params->m_astudentOnline = true;
+                emit sigSendUserId(userId);
+            }
+        }
+        emit sigEnterOrSync(14);
+        if (m_data->m_selfUser.type == QLatin1String("B"))
+            emit sigEnterOrSync(6);
+    }
+    // Alone in the room is entered too; otherwise the queue would never run.
+    m_entered = true;
+}
+
+void SocketHandler::handleStartClass(const QJsonObject &content)
+{
+    m_params->m_isStartClass = true;
+    m_ready = true;
+    emit sigStartClassTimeData(field(content, "totalTime"));
+
+    AudioVideoPlaySetting &av = m_params->m_avPlaySetting;
+    if (av.controlType == QLatin1String("play") && !m_params->m_playbackResumed) {
+        const qint64 position =
+            av.startTime.toLongLong() + (m_params->m_lastServerTime - m_params->m_mediaControlTime) / 1000;
+        emit sigAvUrl(av.avType, QString::number(position), av.controlType, av.avUrl);
+        m_params->m_playbackResumed = true;
+    }
+    if (m_documents.startClass()) {
+        emitCurrentPage();
+        emit sigOneStartClass();
+    }
+}
+
+void SocketHandler::handleDeviceInfos(const QJsonValue &content)
+{
+    const QJsonArray infos = content.toArray();
+    for (const QJsonValue &value : infos) {
+        const QJsonObject info = value.toObject();
+        m_params->m_appVersions.insert(field(info, "userId"), field(info, "appVersion"));
+    }
+    if (infos.size() < 2)
+        return;
+    const QStringList parts = field(infos.last().toObject(), "appVersion").split(QLatin1Char('.'));
+    emit sigStudentAppversion(parts.size() >= 2 && parts.first().toInt() > 2);
+}
+
+void SocketHandler::handleChangeCmd(const QJsonObject &content)
+{
+    const QString cmd = field(content, "cmd");
+    if (cmd == QLatin1String("server")) {
+        m_data->m_address = field(content, "data");
+        m_data->m_port = field(content, "port").toInt();
+        m_params->m_enterFlag = QStringLiteral("C");
+        m_entered = false;
+        m_socket->connectNow();
+    } else if (cmd == QLatin1String("supplier")) {
+        emit sigChangedWay(field(content, "data"));
+    } else if (cmd == QLatin1String("page")) {
+        emit sigChangedPage();
+    } else {
+        qDebug().noquote() << "SocketHandler::parseMsg: unknown changeCmd" << cmd;
+    }
+}
+
+void SocketHandler::handleDraw(const QString &command, const QString &body, const QJsonObject &object,
+                               const QString &sender)
+{
+    const QJsonObject content = object.value(QLatin1String("content")).toObject();
+    if (command == QLatin1String("questionAnswer")) {
+        emit sigAnalysisQuestionAnswer(field(object, "lessonId").toLong(), field(content, "questionId"),
+                                       field(content, "planId"), field(content, "columnId"));
+    } else if (command.contains(QLatin1String("answerPicture"))) {
+        // Answer pictures belong to the exercise panel, not to the pages.
+    } else if (command.contains(QLatin1String("column"))) {
+        emit sigSynColumn(field(content, "planId"), field(content, "columnId"));
+    } else {
+        const ModelUpdate update = excuteMsg(body, sender);
+        if (update.isStroke)
+            emit sigDrawLine(body);
+        else
+            emitCurrentPage();
+    }
+}
+
+void SocketHandler::handleAuth(const QString &command, const QJsonObject &content)
+{
+    const QString userId = field(content, "userId");
+    const QString auth = field(content, "auth");
+    const bool own = userId == ownId();
+    if (command == QLatin1String("gotoPageRequest")) {
+        m_params->m_pageRequestUserId = userId;
+        m_pageRequestPending = true;
+        emit sigSendUserId(userId);
+        emit sigEnterOrSync(8);
+    } else if (command == QLatin1String("exitRequest")) {
+        m_params->m_applyExitUserId = userId;
+        emit sigSendUserId(userId);
+        emit sigEnterOrSync(10);
+    } else if (command == QLatin1String("finishReq")) {
+        m_params->m_applyExitUserId = userId;
+        emit sigSendUserId(userId);
+        emit sigEnterOrSync(50);
+    } else if (command == QLatin1String("enterRoomRequest")) {
+        m_params->m_enterRoomRequestUserId = userId;
+        emit sigSendUserId(userId);
+        emit sigEnterOrSync(11);
+    } else if (command == QLatin1String("enterRoom")) {
+        if (!own)
+            return;
+        if (auth == kOne) {
+            m_params->m_isStartClass = true;
+            emit sigEnterOrSync(66);
+        } else {
+            emit sigEnterOrSync(67);
+        }
+    } else if (command == QLatin1String("control")) {
+        m_brushPermissions.insert(userId, auth);
+        m_params->m_brushPermissions.insert(userId, auth);
+        m_params->m_lastBrushState = auth;
+        emit sigAuthtrail(m_brushPermissions);
+    } else if (command == QLatin1String("exit")) {
+        if (own)
+            emit sigEnterOrSync(auth == kOne ? 63 : 64);
+    } else if (command == QLatin1String("gotoPage")) {
+        if (!own)
+            return;
+        const bool had = m_params->m_userPagePermissions == kOne;
+        int code = 71;
+        if (auth == kOne)
+            code = 70;
+        else if (had && auth == QLatin1String("0"))
+            code = 72;
+        m_params->m_userPagePermissions = auth;
+        emit sigEnterOrSync(code);
+    } else {
+        qDebug().noquote() << "SocketHandler::parseMsg: unknown auth command" << command;
+    }
+}
+
+void SocketHandler::handleControl(const QString &command, const QString &body, const QJsonValue &content,
+                                  const QString &sender)
+{
+    const QJsonObject object = content.toObject();
+    const auto has = [&command](const char *word) { return command.contains(QLatin1String(word)); };
+    if (has("magicface")) {
+        const QString url = content.isString() ? content.toString() : QString();
+        if (!url.isEmpty())
+            emit sigSendHttpUrl(url);
+    } else if (has("finishClass")) {
+        m_params->m_lessonFinished = true;
+        emit sigStudentEndClass(sender);
+    } else if (has("settinginfo")) {
+        const QString userId = field(object, "userId");
+        const QJsonObject infos = object.value(QLatin1String("infos")).toObject();
+        const QString camera = field(infos, "camera");
+        const QString microphone = field(infos, "microphone");
+        if (field(infos, "ishideapp") == kOne) {
+            emit sigSendUserId(userId);
+            emit sigEnterOrSync(52);
+        }
+        m_data->setUserDeviceStates(userId, camera, microphone);
+        emit sigUserIdCameraMicrophone(userId, camera, microphone);
+        emit sigEnterOrSync(68);
+    } else if (has("avControl")) {
+        const AudioVideoPlaySetting av{field(object, "avType"), field(object, "startTime"),
+                                       field(object, "controlType"), field(object, "avUrl")};
+        m_params->m_avPlaySetting = av;
+        m_params->m_mediaControlTime = m_params->m_lastServerTime;
+        emit sigAvUrl(av.avType, av.startTime, av.controlType, av.avUrl);
+    } else if (has("cursor")) {
+        emit sigPointerPosition(field(object, "X").toDouble(), field(object, "Y").toDouble());
+    } else if (has("zoomInOut")) {
+        // The page keeps its scroll offset, so a later page report carries it.
+        excuteMsg(body, sender);
+        const double offsetY = field(object, "offsetY").toDouble();
+        emit sigZoomInOut(0, offsetY, 1.0);
+        emit sigOffsetY(offsetY);
+    } else if (has("closeAnswerParsing")) {
+        emit sigIsOpenAnswer(false, field(object, "questionId"), field(object, "childQuestionId"));
+    } else if (has("openAnswerParsing")) {
+        emit sigIsOpenAnswer(true, field(object, "questionId"), field(object, "childQuestionId"));
+    } else if (has("openCorrect")) {
+        emit sigIsOpenCorrect(true);
+    } else if (has("closeCorrect")) {
+        emit sigIsOpenCorrect(false);
+    } else {
+        qDebug().noquote() << "SocketHandler::parseMsg: unknown control command" << command;
+    }
+}
+
+// ------------------------------------------------------------------ sending
+
+void SocketHandler::sendCommand(const QString &text, bool queued, bool redraw)
+{
+    const QString command = m_documents.prepareLocalCommand(text);
+    // Texts with a number prefix ("0#...") are not whiteboard commands.
+    if (command.startsWith(QLatin1Char('{')))
+        excuteMsg(command, ownId());
+    if (redraw) {
+        if (m_documents.pageCount() == 0) {
+            emit sigEnterOrSync(18);
+            return;
+        }
+        emitCurrentPage();
+    }
+    if (!m_documents.classStarted())
+        return;
+    if (queued) {
+        QMutexLocker locker(&m_queueMutex);
+        m_sendQueue.append(command);
+    } else {
+        m_socket->sendMsg(command);
+    }
+}
+
+void SocketHandler::sendMessage()
+{
+    if (!m_ready) {
+        if (m_clock.elapsed() > m_timings.ackWaitMs)
+            m_clock.restart();
+        return;
+    }
+    if (!m_entered)
+        return;
+    QString message;
+    {
+        QMutexLocker locker(&m_queueMutex);
+        if (m_sendQueue.isEmpty())
+            return;
+        m_clock.restart();
+        ++m_sendCounter;
+        m_ready = false;
+        m_lastSent = QString::number(m_sendCounter) + QLatin1Char('#') + m_sendQueue.takeFirst();
+        m_lastSentQueued = true;
+        message = m_lastSent;
+    }
+    m_socket->sendMsg(message);
+}
+
+void SocketHandler::sendMessage(QString message)
+{
+    m_socket->sendMsg(message);
+}
+
+void SocketHandler::sendAudioQuality()
+{
+    for (auto it = m_params->m_audioStatistics.cbegin(); it != m_params->m_audioStatistics.cend(); ++it) {
+        const QStringList parts = it.value().split(QLatin1Char(','));
+        if (parts.size() != 3)
+            continue;
+        MessageFormat::AudioQuality report;
+        report.userId = it.key();
+        report.quality = parts.at(0);
+        report.delay = parts.at(1);
+        report.lost = parts.at(2);
+        report.bitrate = m_params->m_bitRate;
+        report.supplier = m_params->m_supplier;
+        report.videoType = m_params->m_videoFlag;
+        m_socket->sendMsg(MessageFormat::audioQuality(report));
+    }
+}
+
+// ------------------------------------------------------- local page commands
+
+void SocketHandler::undo()
+{
+    sendCommand(TrailCommands::undoCommand(m_documents.currentPageIndex()), true, true);
+}
+
+void SocketHandler::addPage()
+{
+    sendCommand(TrailCommands::addPageCommand(m_documents.currentPageIndex()), true, true);
+}
+
+void SocketHandler::deletePage()
+{
+    if (m_documents.currentPageIsCourseware()) {
+        emit sigEnterOrSync(12);
+        return;
+    }
+    sendCommand(TrailCommands::deletePageCommand(m_documents.currentPageIndex()), true, true);
+}
+
+void SocketHandler::goPage(int pageIndex)
+{
+    if (m_params->m_isStartClass) {
+        if (m_documents.isValidPageIndex(pageIndex))
+            sendCommand(TrailCommands::gotoPageCommand(pageIndex), true, true);
+        return;
+    }
+    emitModelEvents(m_documents.goPageLocally(pageIndex));
+}
+
+void SocketHandler::picture(QString url, double width, double height)
+{
+    sendCommand(TrailCommands::pictureCommand(m_documents.currentPageIndex(), url, width, height), true, true);
+}
+
+void SocketHandler::clearScreen()
+{
+    sendCommand(TrailCommands::clearCommand(m_documents.currentPageIndex()), true, true);
+}
+
+// ------------------------------------------------------- address switching
+
+void SocketHandler::justChangeIp(bool isSuccess)
+{
+    if (isSuccess)
+        m_ready = true;
+    if (m_params->m_lessonFinished) {
+        qDebug() << "===SocketHandler::justChangeIp===";
+        return;
+    }
+    qDebug() << "justChangeIp(bool isSuccess)" << isSuccess << m_switch.switching() << m_lastSwitchSucceeded;
+    if (!isSuccess) {
+        qDebug() << "掉线重连判断ing";
+        if (m_switch.linkLost()) {
+            emit autoChangeIpResult(QStringLiteral("showAutoChangeIpview"));
+            m_params->m_enterFlag = QStringLiteral("C");
+            autoChangeIp();
+        }
+    }
+    if (m_switch.finish()) {
+        if (isSuccess)
+            emit autoChangeIpResult(QStringLiteral("autoChangeIpSuccess"));
+        m_lastSwitchSucceeded = isSuccess;
+    } else {
+        emit sigAutoConnectionNetwork();
+    }
+}
+
+void SocketHandler::autoChangeIp()
+{
+    m_socket->resetDisConnect(m_data->m_socketFlag);
+    const QList<QVariantMap> &servers = m_params->m_serverList;
+    if (servers.isEmpty()) {
+        m_switch.cancel();
+        emit autoChangeIpResult(QStringLiteral("autoChangeIpFail"));
+        return;
+    }
+    const int next = ServerSwitching::nextServerIndex(servers, m_data->m_address);
+    if (next >= 0) {
+        const QVariantMap &entry = servers.at(next);
+        m_data->m_address = entry.value(QStringLiteral("ip")).toString();
+        m_data->m_port = entry.value(QStringLiteral("port")).toInt();
+        m_data->m_udpPort = entry.value(QStringLiteral("udpPort")).toInt();
+    }
+    switch (m_switch.nextAttempt(servers.size())) {
+    case AddressSwitchState::Attempt::Fail:
+        emit autoChangeIpResult(QStringLiteral("autoChangeIpFail"));
+        return;
+    case AddressSwitchState::Attempt::ConnectWithOtherProtocol:
+        m_data->m_socketFlag = !m_data->m_socketFlag;
+        break;
+    case AddressSwitchState::Attempt::Connect:
+        break;
+    }
+    m_entered = false;
+    m_socket->connectNow();
+}

@@ -1,0 +1,171 @@
+#pragma once
+
+#include "linktimings.h"
+#include "serverswitching.h"
+#include "whiteboard/documentmap.h"
+#include "whiteboard/messagemodel.h"
+
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QTimer;
+class StudentData;
+class TemporaryParameter;
+class ZQTCPSocket;
+
+// The classroom connection: owns the transport, enters the room and
+// synchronises after every link-up, acknowledges and de-duplicates received
+// messages, applies them to the lesson state and the whiteboard documents and
+// reports them through its signals, and sends local commands through a
+// numbered queue that keeps one unacknowledged message at a time. Also moves
+// to another server address when the link keeps failing.
+class SocketHandler : public QObject
+{
+    Q_OBJECT
+public:
+    // Uses the process-wide launch context and lesson values, the product's
+    // time limits, and opens the link as soon as the event loop runs.
+    explicit SocketHandler(QObject *parent = nullptr);
+    // data/params: launch context and live lesson values; openLink: open the
+    // first link from the event loop right after construction; startTimers:
+    // run the queue pump and the audio-quality report.
+    SocketHandler(StudentData *data, TemporaryParameter *params, const LinkTimings &timings,
+                  bool openLink = true, bool startTimers = true, QObject *parent = nullptr);
+    ~SocketHandler() override;
+
+    // The common send path: applies the command to the documents, optionally
+    // redraws, and once the class has started queues it (queued) or sends it
+    // at once.
+    void sendCommand(const QString &text, bool queued, bool redraw);
+    void parseMsg(const QString &sequence, const QString &sender, const QString &body);
+    // Applies one whiteboard command and reports what the documents asked for.
+    ModelUpdate excuteMsg(const QString &body, const QString &sender);
+
+    DocumentMap &documents() { return m_documents; }
+    const DocumentMap &documents() const { return m_documents; }
+    ZQTCPSocket *transport() const { return m_socket; }
+    QString enterRequest() const { return m_enterRequest; }
+    QStringList pendingCommands() const;
+    QString lastSent() const { return m_lastSent; }
+    int sendCounter() const { return m_sendCounter; }
+    bool isReady() const { return m_ready; }
+    bool isEntered() const { return m_entered; }
+    bool isPageRequestPending() const { return m_pageRequestPending; }
+    void setPageRequestPending(bool pending) { m_pageRequestPending = pending; }
+    QString includeSelfFlag() const { return m_includeSelf; }
+    QMap<QString, QString> brushPermissions() const { return m_brushPermissions; }
+    bool isSwitching() const { return m_switch.switching(); }
+    int switchAttempts() const { return m_switch.attempts(); }
+    int lostLinkCount() const { return m_switch.lostLinkCount(); }
+
+signals:
+    void sigEnterOrSync(int sync);
+    void sigExitRoomIds(QString ids);
+    void sigDroppedRoomIds(QString ids);
+    void sigSendUserId(QString userId);
+    void sigUserIdExitClassroom(QString userId);
+    void sigEnterRoomRequest(QString userId);
+    void sigIsCourseWare();
+    void sigSendHttpUrl(QString urls);
+    void sigStudentEndClass(QString usrid);
+    void sigStartClassTimeData(QString times);
+    void sigNetworkOnline(bool online);
+    void sigChangedWay(QString supplier);
+    void sigChangedPage();
+    void sigOneStartClass();
+    void sigStudentAppversion(bool status);
+    void sigCurrentQuestionId(QString planId, QString columnId, QString questionId, double offsetY,
+                              bool questionBtnStatus);
+    void sigUserIdCameraMicrophone(QString usrid, QString camera, QString microphone);
+    void sigAuthtrail(QMap<QString, QString>);
+    void sigPointerPosition(double xPoint, double yPoint);
+    void sigUsersInRoom(QList<QString> users);
+    void sigBrushPermisions(QMap<QString, QString> brushPermisions);
+    void sigPagePermisions(QMap<QString, QString> pagePermisions);
+    void sigSupplier(QString supplier);
+    void sigVideoType(QString videoType);
+    void sigDrawPage(MessageModel model);
+    void sigDrawLine(QString command);
+    void sigEnterFailed();
+    void sigAvUrl(QString avType, QString startTime, QString controlType, QString avUrl);
+    void autoChangeIpResult(QString autoChangeIpStatus);
+    void sigCurrentLessonTimer(int lessonTimer);
+    void sigAutoConnectionNetwork();
+    void sigAnalysisQuestionAnswer(long lessonId, QString questionId, QString planId, QString columnId);
+    void sigOffsetY(double offsetY);
+    void sigZoomInOut(double offsetX, double offsetY, double zoomRate);
+    void sigPlanChange(long lessonId, long planId, long itemId);
+    void sigCurrentColumn(long planId, long columnId);
+    void sigIsOpenCorrect(bool isOpenStatus);
+    void sigIsOpenAnswer(bool isOpenStatus, QString questionId, QString childQuestionId);
+    void sigSynColumn(QString planId, QString columnId);
+    void sigSynQuestionStatus(bool status);
+
+public slots:
+    void undo();
+    void addPage();
+    void deletePage();
+    void goPage(int pageIndex);
+    void picture(QString url, double width, double height);
+    void clearScreen();
+    void justChangeIp(bool isSuccess);
+    void autoChangeIp();
+    void readMessage(QString line);
+    void sendMessage(QString message);
+    void sendMessage();
+    void sendAudioQuality();
+
+private:
+    QString ownId() const;
+    void emitModelEvents(const ModelUpdate &update);
+    void emitCurrentPage();
+    // Sends a numbered system request at once and waits for its answer.
+    void sendDirectSequenced(const QString &message);
+    void requestSynchronisation();
+    void connectNow();
+
+    void handleServer(const QString &command, const QString &sequence, const QJsonObject &body,
+                      const QJsonValue &content);
+    void handleDraw(const QString &command, const QString &body, const QJsonObject &object,
+                    const QString &sender);
+    void handleAuth(const QString &command, const QJsonObject &content);
+    void handleControl(const QString &command, const QString &body, const QJsonValue &content,
+                       const QString &sender);
+    void handleSynchronize(const QJsonObject &content);
+    void handleOnlineState(const QJsonValue &content);
+    void handleStartClass(const QJsonObject &content);
+    void handleDeviceInfos(const QJsonValue &content);
+    void handleChangeCmd(const QJsonObject &content);
+
+    StudentData *m_data;
+    TemporaryParameter *m_params;
+    LinkTimings m_timings;
+
+    DocumentMap m_documents;
+    bool m_pageRequestPending = false;
+    ZQTCPSocket *m_socket;
+    QTimer *m_pumpTimer;
+    QTimer *m_audioQualityTimer;
+    QStringList m_sendQueue;
+    mutable QMutex m_queueMutex;
+    bool m_ready = false;
+    QString m_lastSent;
+    bool m_lastSentQueued = false;   // the last numbered message came from the queue
+    int m_sendCounter = 1;
+    QString m_lastReceivedSequence = QStringLiteral("0");
+    QString m_lastReceivedBody;
+    QElapsedTimer m_clock;
+    QString m_enterRequest;
+    bool m_entered = false;
+    QMap<QString, QString> m_brushPermissions;
+    QString m_includeSelf = QStringLiteral("1");
+    bool m_synchronising = false;
+    AddressSwitchState m_switch;
+    bool m_lastSwitchSucceeded = false;
+};

@@ -1,0 +1,342 @@
+#include "zqtcpsocket.h"
+
+#include "messageformat.h"
+#include "shell/studentdata.h"
+#include "shell/temporaryparameter.h"
+#include "linkcodec.h"
+
+#include <QDebug>
+#include <QSignalBlocker>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUdpSocket>
+
+ZQTCPSocket::ZQTCPSocket(QObject *parent)
+    : ZQTCPSocket(StudentData::instance(), TemporaryParameter::instance(), LinkTimings(), parent)
+{
+}
+
+ZQTCPSocket::ZQTCPSocket(StudentData *data, TemporaryParameter *params, const LinkTimings &timings, QObject *parent)
+    : QObject(parent)
+    , m_data(data)
+    , m_params(params)
+    , m_timings(timings)
+    , m_heartbeatTimer(new QTimer(this))
+    , m_reconnectTimer(new QTimer(this))
+    , m_tcpSocket(new QTcpSocket(this))
+    , m_tcpMode(data->m_socketFlag)
+    , m_udpSocket(new QUdpSocket(this))
+    , m_udpHeartbeatTimer(new QTimer(this))
+    , m_udpPollTimer(new QTimer(this))
+    , m_udpWatchdog(new QTimer(this))
+{
+    connect(m_tcpSocket, &QTcpSocket::readyRead, this, &ZQTCPSocket::readRead);
+    connect(m_tcpSocket, &QTcpSocket::connected, this, &ZQTCPSocket::connected);
+    connect(m_tcpSocket, &QTcpSocket::disconnected, this, &ZQTCPSocket::disconnected);
+    connect(m_tcpSocket, &QTcpSocket::errorOccurred, this, &ZQTCPSocket::displayError);
+
+    connect(m_heartbeatTimer, &QTimer::timeout, this, &ZQTCPSocket::heartBeat);
+    connect(m_reconnectTimer, &QTimer::timeout, this, &ZQTCPSocket::reConnectSlot);
+    connect(m_udpHeartbeatTimer, &QTimer::timeout, this, &ZQTCPSocket::heartBeat);
+    connect(m_udpPollTimer, &QTimer::timeout, this, &ZQTCPSocket::readRead);
+    m_udpWatchdog->setSingleShot(true);
+    connect(m_udpWatchdog, &QTimer::timeout, this, &ZQTCPSocket::disconnected);
+}
+
+ZQTCPSocket::~ZQTCPSocket()
+{
+    // Closing the socket while being destroyed must not report a drop upwards.
+    m_tcpSocket->disconnect(this);
+}
+
+bool ZQTCPSocket::isTcpConnected() const
+{
+    return m_tcpSocket->state() == QAbstractSocket::ConnectedState;
+}
+
+bool ZQTCPSocket::isUdpRunning() const
+{
+    return m_udpPollTimer->isActive();
+}
+
+bool ZQTCPSocket::isHeartbeatRunning() const
+{
+    return m_tcpMode ? m_heartbeatTimer->isActive() : m_udpHeartbeatTimer->isActive();
+}
+
+bool ZQTCPSocket::isReconnectTimerRunning() const
+{
+    return m_reconnectTimer->isActive();
+}
+
+bool ZQTCPSocket::connectNow()
+{
+    m_tcpMode = m_data->m_socketFlag;
+    if (!m_tcpMode) {
+        startUdpCycle();
+        return false;
+    }
+    if (m_connecting)
+        return false;
+    m_connecting = true;
+    abortTcpQuietly();
+    // No local bind: binding the client to the server's own endpoint makes a
+    // loopback connect talk to itself when the server is down.
+    m_tcpSocket->connectToHost(m_data->m_address, quint16(m_data->m_port), QIODevice::ReadWrite);
+    const bool ok = m_tcpSocket->waitForConnected(m_timings.firstConnectWaitMs);
+    if (!ok) {
+        qDebug() << "ZQTCPSocket::connectNow: no connection to" << m_data->m_address << m_data->m_port
+                 << m_tcpSocket->errorString();
+        abortTcpQuietly();
+        m_connecting = false;
+        emit tcpConnectFail();
+        return false;
+    }
+    m_connecting = false;
+    return true;
+}
+
+void ZQTCPSocket::newConnect()
+{
+    connectNow();
+}
+
+void ZQTCPSocket::startUdpCycle()
+{
+    stopUdpTimers();
+    m_watchdogResetPending = false;
+    reloadUdpTarget();
+    m_udpWatchdog->start(m_timings.udpWatchdogMs);
+    connected();
+    m_udpHeartbeatTimer->start(m_timings.heartbeatMs);
+    m_udpPollTimer->start(m_timings.udpPollMs);
+}
+
+void ZQTCPSocket::stopUdpTimers()
+{
+    m_udpHeartbeatTimer->stop();
+    m_udpPollTimer->stop();
+    m_udpWatchdog->stop();
+}
+
+void ZQTCPSocket::reloadUdpTarget()
+{
+    m_udpAddress = QHostAddress(m_data->m_address);
+    m_udpPort = quint16(m_data->m_udpPort);
+    if (m_udpAddress.isNull())
+        qDebug() << "ZQTCPSocket::reloadUdpTarget: not an address:" << m_data->m_address;
+}
+
+void ZQTCPSocket::abortTcpQuietly()
+{
+    // An abort we ask for is not a drop: no reconnect, no "R" flag.
+    const QSignalBlocker blocker(m_tcpSocket);
+    m_tcpSocket->abort();
+    m_readBuffer.clear();
+    m_discardingLine = false;
+}
+
+void ZQTCPSocket::connected()
+{
+    m_reconnectEnabled = true;
+    m_reconnectTimer->stop();
+    if (m_tcpMode) {
+        m_heartbeatTimer->start(m_timings.heartbeatMs);
+    } else {
+        m_udpHeartbeatTimer->start(m_timings.heartbeatMs);
+        m_udpPollTimer->start(m_timings.udpPollMs);
+    }
+    emit readMsg(MessageFormat::reLoginNotice());
+    emit hasNetConnects(true);
+}
+
+void ZQTCPSocket::disconnected()
+{
+    m_params->m_enterFlag = QStringLiteral("R");
+    emit hasNetConnects(false);
+    if (m_tcpMode) {
+        m_heartbeatTimer->stop();
+        if (!m_reconnectTimer->isActive())
+            m_reconnectTimer->start(m_timings.reconnectMs);
+        return;
+    }
+    stopUdpTimers();
+    m_watchdogResetPending = false;
+    reloadUdpTarget();
+    m_udpWatchdog->start(m_timings.udpWatchdogMs);
+    if (m_params->m_lessonFinished) {
+        stopUdpTimers();
+        return;
+    }
+    connected();
+    m_udpHeartbeatTimer->start(m_timings.heartbeatMs);
+    m_udpPollTimer->start(m_timings.udpPollMs);
+}
+
+void ZQTCPSocket::displayError(QAbstractSocket::SocketError)
+{
+    if (m_tcpMode && !m_reconnectTimer->isActive())
+        m_reconnectTimer->start(m_timings.reconnectMs);
+}
+
+void ZQTCPSocket::reConnectSlot()
+{
+    m_tcpMode = m_data->m_socketFlag;
+    if (!m_tcpMode) {
+        startUdpCycle();
+        return;
+    }
+    if (!m_reconnectEnabled || m_connecting)
+        return;
+    m_connecting = true;
+    abortTcpQuietly();
+    m_tcpSocket->connectToHost(m_data->m_address, quint16(m_data->m_port), QIODevice::ReadWrite);
+    if (!m_tcpSocket->waitForConnected(m_timings.reconnectWaitMs))
+        abortTcpQuietly();
+    m_connecting = false;
+}
+
+void ZQTCPSocket::disConnect()
+{
+    m_reconnectEnabled = false;
+    qDebug() << "**********ZQTCPSocket::disConnect************" << "heartbeat" << m_heartbeatTimer->isActive()
+             << "reconnect" << m_reconnectTimer->isActive() << "udpHeartbeat" << m_udpHeartbeatTimer->isActive()
+             << "udpPoll" << m_udpPollTimer->isActive();
+    m_reconnectTimer->stop();
+    if (m_tcpMode) {
+        m_heartbeatTimer->stop();
+        if (m_tcpSocket->state() != QAbstractSocket::UnconnectedState) {
+            m_tcpSocket->disconnectFromHost();
+            if (m_tcpSocket->state() != QAbstractSocket::UnconnectedState)
+                m_tcpSocket->waitForDisconnected(m_timings.disconnectWaitMs);
+        }
+    } else {
+        m_udpHeartbeatTimer->stop();
+        m_udpPollTimer->stop();
+    }
+}
+
+void ZQTCPSocket::resetDisConnect(bool disconnetType)
+{
+    if (disconnetType) {
+        m_heartbeatTimer->stop();
+        m_reconnectTimer->stop();
+        m_reconnectEnabled = false;
+        abortTcpQuietly();
+        m_tcpSocket->close();
+    } else {
+        m_udpHeartbeatTimer->stop();
+        m_udpPollTimer->stop();
+        m_udpSocket->abort();
+        m_udpSocket->close();
+        m_udpWatchdog->stop();
+    }
+}
+
+void ZQTCPSocket::changeConnectProtocol()
+{
+    m_tcpMode = m_data->m_socketFlag;
+}
+
+void ZQTCPSocket::heartBeat()
+{
+    sendMsg(m_tcpMode ? MessageFormat::tcpHeartbeat() : MessageFormat::udpHeartbeat());
+}
+
+void ZQTCPSocket::sendMsg(QString msg)
+{
+    QString text = LinkCodec::appendIdSuffix(msg, m_data->m_selfUser.id, m_data->m_lessonId);
+    text = LinkCodec::rewriteEnterRoom(text, m_params->m_enterFlag, m_data->m_logTime, m_data->m_userName);
+    if (m_tcpMode) {
+        if (m_tcpSocket->state() != QAbstractSocket::ConnectedState) {
+            qDebug() << "ZQTCPSocket::sendMsg: link is down, not sent:" << msg.left(200);
+            return;
+        }
+        m_tcpSocket->write(LinkCodec::encodeTcpFrame(text));
+        m_tcpSocket->flush();
+        return;
+    }
+    const QByteArray datagram =
+        LinkCodec::encodeUdpDatagram(text, m_data->m_teacher.id.toULongLong(), m_data->m_lessonId.toULongLong());
+    if (datagram.size() > 0xffff) {
+        qDebug() << "ZQTCPSocket::sendMsg: message too long for one datagram, not sent:" << datagram.size();
+        return;
+    }
+    if (m_udpSocket->writeDatagram(datagram, m_udpAddress, m_udpPort) < 0)
+        qDebug() << "ZQTCPSocket::sendMsg: datagram not sent:" << m_udpSocket->errorString();
+}
+
+void ZQTCPSocket::readRead()
+{
+    if (m_tcpMode)
+        readTcp();
+    else
+        readUdp();
+}
+
+void ZQTCPSocket::readTcp()
+{
+    m_readBuffer += m_tcpSocket->readAll();
+    if (!m_readBuffer.contains('\n')) {
+        if (m_readBuffer.size() > kMaxReadBuffer) {
+            qDebug() << "ZQTCPSocket::readRead: line longer than" << kMaxReadBuffer << "bytes dropped";
+            m_readBuffer.clear();
+            m_discardingLine = true;
+        }
+        return;
+    }
+    const QList<QByteArray> lines = LinkCodec::takeLines(m_readBuffer);
+    for (const QByteArray &line : lines) {
+        if (m_discardingLine) {
+            // The tail of a line already dropped for its length.
+            m_discardingLine = false;
+            continue;
+        }
+        if (line.isEmpty() || line == "\r")
+            continue;
+        bool ok = false;
+        const QString message = LinkCodec::decodeTcpLine(line, &ok);
+        if (!ok) {
+            qDebug() << "ZQTCPSocket::readRead: line is not Base64, dropped:" << line.left(200);
+            continue;
+        }
+        emit readMsg(message);
+    }
+}
+
+void ZQTCPSocket::readUdp()
+{
+    while (m_udpSocket->hasPendingDatagrams()) {
+        if (!m_udpWatchdog->isActive() || m_watchdogResetPending) {
+            // The first datagram after silence counts as a fresh connection.
+            m_watchdogResetPending = false;
+            m_reconnectTimer->stop();
+            m_reconnectEnabled = true;
+            m_udpHeartbeatTimer->start(m_timings.heartbeatMs);
+            m_udpPollTimer->start(m_timings.udpPollMs);
+            emit readMsg(MessageFormat::reLoginNotice());
+            emit hasNetConnects(true);
+        }
+        m_udpWatchdog->start(m_timings.udpWatchdogMs);
+        QByteArray datagram;
+        datagram.resize(int(qMax<qint64>(0, m_udpSocket->pendingDatagramSize())));
+        const qint64 read = m_udpSocket->readDatagram(datagram.data(), datagram.size());
+        if (read < 0) {
+            qDebug() << "ZQTCPSocket::readRead: datagram could not be read:" << m_udpSocket->errorString();
+            continue;
+        }
+        datagram.resize(int(read));
+        const LinkCodec::UdpRecords records = LinkCodec::decodeUdpDatagram(datagram);
+        if (!records.complete)
+            qDebug() << "ZQTCPSocket::readRead: datagram parsing ended:" << records.error;
+        for (const QString &message : records.messages)
+            deliverUpwards(message);
+    }
+}
+
+void ZQTCPSocket::deliverUpwards(const QString &message)
+{
+    if (MessageFormat::needsUdpAcknowledgement(message))
+        sendMsg(MessageFormat::udpAcknowledgement());
+    emit readMsg(message);
+}

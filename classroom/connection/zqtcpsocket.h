@@ -1,0 +1,92 @@
+#pragma once
+
+#include "linktimings.h"
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+
+class QTcpSocket;
+class QTimer;
+class QUdpSocket;
+class StudentData;
+class TemporaryParameter;
+
+// The classroom link: a TCP stream of scrambled Base64 lines or, when the
+// launch context says so, scrambled UDP datagrams. Keeps the link alive with
+// heartbeats, reconnects a dropped TCP link, treats UDP silence as a drop and
+// hands every received message text upwards through readMsg. It knows nothing
+// of commands; each time a link comes up it delivers the local re-login notice.
+class ZQTCPSocket : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ZQTCPSocket(QObject *parent = nullptr);
+    // data/params: the launch context and live lesson values to read the
+    // address, ports, protocol, ids and enter flag from.
+    ZQTCPSocket(StudentData *data, TemporaryParameter *params, const LinkTimings &timings = LinkTimings(),
+                QObject *parent = nullptr);
+    ~ZQTCPSocket() override;
+
+    // Opens the link now (as newConnect()); true when a TCP connection is
+    // established (always false in UDP mode).
+    bool connectNow();
+
+    bool isTcpMode() const { return m_tcpMode; }
+    bool isTcpConnected() const;
+    bool isUdpRunning() const;
+    bool isHeartbeatRunning() const;
+    bool isReconnectTimerRunning() const;
+
+    // A partial line longer than this is dropped (up to its line feed).
+    static constexpr int kMaxReadBuffer = 16 * 1024 * 1024;
+
+signals:
+    void readMsg(QString msg);
+    void hasNetConnects(bool hasNetConnect);
+    void tcpConnectFail();
+
+public slots:
+    void heartBeat();
+    void connected();
+    void sendMsg(QString msg);
+    void disConnect();
+    void newConnect();
+    void readRead();
+    void disconnected();
+    void displayError(QAbstractSocket::SocketError);
+    void changeConnectProtocol();
+    void reConnectSlot();
+    void resetDisConnect(bool disconnetType);
+
+private:
+    void startUdpCycle();
+    void stopUdpTimers();
+    void reloadUdpTarget();
+    void abortTcpQuietly();
+    void readTcp();
+    void readUdp();
+    void deliverUpwards(const QString &message);
+
+    StudentData *m_data;
+    TemporaryParameter *m_params;
+    LinkTimings m_timings;
+
+    QByteArray m_readBuffer;
+    bool m_discardingLine = false;
+    QTimer *m_heartbeatTimer;
+    QTimer *m_reconnectTimer;
+    QTcpSocket *m_tcpSocket;
+    bool m_reconnectEnabled = true;
+    bool m_connecting = false;
+    bool m_tcpMode = true;
+    QUdpSocket *m_udpSocket;
+    QTimer *m_udpHeartbeatTimer;
+    QTimer *m_udpPollTimer;
+    QHostAddress m_udpAddress;
+    quint16 m_udpPort = 0;
+    QTimer *m_udpWatchdog;
+    bool m_watchdogResetPending = false;
+};
