@@ -291,3 +291,30 @@ QString PolygonShape::command(const QSizeF &panel) const
     obj.insert(QStringLiteral("trail"), trail);
     return QString::fromUtf8(QJsonDocument(obj).toJson(QJsonDocument::Compact));
 }
+
+PanelShape parsePanelShape(const QString &text)
+{
+    PanelShape shape;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+    if (!doc.isObject())
+        return shape;
+    const QJsonObject obj = doc.object();
+    const auto number = [](const QJsonObject &o, const char *key) {
+        const QJsonValue v = o.value(QLatin1String(key));
+        return v.isString() ? v.toString().toDouble() : v.toDouble();
+    };
+    const QString command = obj.value(QStringLiteral("command")).toString();
+    if (command == QLatin1String("polygon")) {
+        const QJsonArray trail = obj.value(QStringLiteral("trail")).toArray();
+        for (const QJsonValue &v : trail) {
+            const QJsonObject p = v.toObject();
+            shape.points.append(QPointF(number(p, "x"), number(p, "y")));
+        }
+        shape.kind = PanelShape::Polygon;
+    } else if (command == QLatin1String("ellipse")) {
+        shape.rect = QRectF(number(obj, "x"), number(obj, "y"), number(obj, "width"), number(obj, "height"));
+        shape.angle = number(obj, "angle");
+        shape.kind = PanelShape::Ellipse;
+    }
+    return shape;
+}

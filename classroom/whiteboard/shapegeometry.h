@@ -100,3 +100,17 @@ private:
 
 // Fixed-point text with 6 decimals, as the panels write numbers.
 QString shapeNumber(double value);
+
+// A confirmed panel shape as the board reads it back from the panel text.
+struct PanelShape
+{
+    enum Kind { Invalid, Polygon, Ellipse };
+
+    Kind kind = Invalid;
+    QVector<QPointF> points;   // polygon, view units of the panel
+    QRectF rect;               // ellipse x, y, width, height
+    double angle = 0.0;        // ellipse rotation in degrees
+};
+// Reads a panel text (EllipseShape / PolygonShape::command); Invalid when it
+// is not a JSON object of command "polygon" or "ellipse".
+PanelShape parsePanelShape(const QString &text);
