@@ -1,0 +1,72 @@
+#include "signingrule.h"
+
+#include "signing.h"
+
+SigningRule SigningRule::unsigned_(Source source)
+{
+    SigningRule rule;
+    rule.source = source;
+    return rule;
+}
+
+SigningRule SigningRule::form(Digest digest, bool tokenRequired)
+{
+    SigningRule rule;
+    rule.source = Source::Form;
+    rule.digest = digest;
+    rule.tokenRequired = tokenRequired;
+    return rule;
+}
+
+SigningRule SigningRule::query(Digest digest, Encoding encoding, bool tokenRequired)
+{
+    SigningRule rule;
+    rule.source = Source::Query;
+    rule.digest = digest;
+    rule.encoding = encoding;
+    rule.tokenRequired = tokenRequired;
+    return rule;
+}
+
+namespace SigningCheck {
+
+QByteArray textBytes(const Params &params, SigningRule::Encoding encoding, bool latin1)
+{
+    Params unsignedParams = params;
+    unsignedParams.remove(QStringLiteral("sign"));
+    const QString text = Signing::paramText(unsignedParams);
+    if (encoding == SigningRule::Encoding::Latin1 || (encoding == SigningRule::Encoding::Utf8OrLatin1 && latin1))
+        return text.toLatin1();
+    return text.toUtf8();
+}
+
+QString expectedSign(SigningRule::Digest digest, const QByteArray &bytes)
+{
+    const QString hex = Signing::md5Hex(bytes);
+    return digest == SigningRule::Digest::Upper ? hex.toUpper() : hex;
+}
+
+Result verify(const Params &params, const SigningRule &rule)
+{
+    Result result;
+    if (rule.digest == SigningRule::Digest::None) {
+        result.ok = true;
+        return result;
+    }
+    const QString given = params.value(QStringLiteral("sign"));
+    const bool tryLatin1 = rule.encoding == SigningRule::Encoding::Utf8OrLatin1;
+    for (bool latin1 : {false, true}) {
+        if (latin1 && !tryLatin1)
+            break;
+        const QString expected = expectedSign(rule.digest, textBytes(params, rule.encoding, latin1));
+        if (result.expected.isEmpty())
+            result.expected = expected;
+        if (params.contains(QStringLiteral("sign")) && given == expected) {
+            result.ok = true;
+            return result;
+        }
+    }
+    return result;
+}
+
+} // namespace SigningCheck

@@ -1,0 +1,134 @@
+#include "webendpoints.h"
+
+#include "demodata.h"
+
+
+namespace {
+
+using Digest = SigningRule::Digest;
+using Encoding = SigningRule::Encoding;
+using Source = SigningRule::Source;
+
+QString param(const WebRequest &r, const char *key)
+{
+    return r.params.value(QString::fromLatin1(key));
+}
+
+WebAnswer logUpload(const WebRequest &r, WebService &)
+{
+    const auto file = r.files.value(QStringLiteral("multipartFile"));
+    if (!r.files.contains(QStringLiteral("multipartFile")) || file.fileName.isEmpty())
+        return WebAnswer::fail(QStringLiteral("missing multipartFile"));
+    return WebAnswer::success(QJsonObject{{QStringLiteral("fileName"), file.fileName},
+                                          {QStringLiteral("size"), file.content.size()}});
+}
+
+WebAnswer serverList(const WebRequest &r, WebService &service)
+{
+    if (param(r, "userType") != QLatin1String("STU"))
+        return WebAnswer::fail(QStringLiteral("userType error"));
+    return WebAnswer::success(service.serverList());
+}
+
+WebAnswer latestVersion(const WebRequest &r, WebService &service)
+{
+    const QString code = service.latestVersion();
+    const QString base = service.data()->httpBase();
+    return WebAnswer::success(QJsonObject{{QStringLiteral("versionCode"), code},
+                                          {QStringLiteral("versionName"), param(r, "versionName")},
+                                          {QStringLiteral("isForce"), service.latestIsForce()},
+                                          {QStringLiteral("appName"), param(r, "appName")},
+                                          {QStringLiteral("updateUrl"), base + QStringLiteral("/download/update.exe")}});
+}
+
+WebAnswer login(const WebRequest &r, WebService &service)
+{
+    DemoData *data = service.data();
+    const auto account = data->account();
+    if (param(r, "mobileNo") != account.mobileNo
+        || param(r, "password").compare(data->passwordMd5(), Qt::CaseInsensitive) != 0)
+        return WebAnswer::fail(QStringLiteral("账号或密码错误"));
+    const QJsonObject user{{QStringLiteral("userName"), account.userName},
+                           {QStringLiteral("nickName"), account.nickName},
+                           {QStringLiteral("headPicture"), data->httpBase() + QStringLiteral("/heads/") + account.userId + QStringLiteral(".png")},
+                           {QStringLiteral("password"), data->passwordMd5()},
+                           {QStringLiteral("userId"), account.userId.toLongLong()},
+                           {QStringLiteral("mobileNo"), account.mobileNo}};
+    return WebAnswer::json(QJsonObject{{QStringLiteral("result"), QStringLiteral("success")},
+                                       {QStringLiteral("message"), QStringLiteral("SUCCESS")},
+                                       {QStringLiteral("token"), account.token},
+                                       {QStringLiteral("data"), user}});
+}
+
+WebAnswer linkMan(const WebRequest &, WebService &service)
+{
+    const auto teacher = service.data()->teacher();
+    return WebAnswer::success(QJsonObject{{QStringLiteral("linkManName"), teacher.realName},
+                                          {QStringLiteral("linkManMobile"), teacher.mobileNo},
+                                          {QStringLiteral("linkManType"), QStringLiteral("班主任")}});
+}
+
+WebAnswer changePassword(const WebRequest &r, WebService &service)
+{
+    if (!service.data()->changePassword(param(r, "oldPassword"), param(r, "newPassword")))
+        return WebAnswer::fail(QStringLiteral("原密码错误"));
+    return WebAnswer::success();
+}
+
+WebAnswer insertLeave(const WebRequest &r, WebService &service)
+{
+    if (param(r, "studentFid") != service.data()->account().userId)
+        return WebAnswer::fail(QStringLiteral("学生信息错误"));
+    if (!service.data()->insertLeave(param(r, "lessonFid"), param(r, "applyReason")))
+        return WebAnswer::fail(QStringLiteral("请假次数已用完"));
+    return WebAnswer::json(QJsonObject{{QStringLiteral("result"), QStringLiteral("success")},
+                                       {QStringLiteral("message"), QStringLiteral("新增请假成功")},
+                                       {QStringLiteral("data"), QJsonObject()}});
+}
+
+WebAnswer leaveLastCount(const WebRequest &, WebService &service)
+{
+    const int left = service.data()->leaveCount();
+    return WebAnswer::success(QJsonObject{{QStringLiteral("leaveCount"), QString::number(left)},
+                                          {QStringLiteral("totalCount"), QStringLiteral("3")},
+                                          {QStringLiteral("usedCount"), QString::number(3 - left)}});
+}
+
+WebAnswer findEvaluation(const WebRequest &, WebService &service)
+{
+    return WebAnswer::success(QJsonObject{{QStringLiteral("leaveList"), service.data()->evaluations()}});
+}
+
+WebAnswer picture(const WebRequest &r, WebService &service)
+{
+    const QByteArray png = service.data()->picture(WebService::stripVersion(r.path));
+    if (png.isEmpty())
+        return WebAnswer::notFound();
+    return WebAnswer::bytes(png, "image/png");
+}
+
+} // namespace
+
+QList<WebService::Endpoint> standardEndpoints()
+{
+    // Every signed request except the two lower-case ones signs with upper-case
+    // MD5; query-style requests may hash Latin-1 (the lobby) or UTF-8 (the
+    // classroom), which differ only for non-ASCII values such as the user name.
+    const auto upperForm = SigningRule::form(Digest::Upper);
+    const auto lowerForm = SigningRule::form(Digest::Lower);
+    auto loginRule = SigningRule::form(Digest::Lower, false);
+    return {
+        {QStringLiteral("/log/logUpload"), SigningRule::query(Digest::Upper, Encoding::Utf8OrLatin1), logUpload},
+        {QStringLiteral("/app/netWork/getIPList"), upperForm, serverList},
+        {QStringLiteral("/version/getLatestVersion"), SigningRule::unsigned_(), latestVersion},
+        {QStringLiteral("/user/login"), loginRule, login},
+        {QStringLiteral("/contract/getLinkMan"), lowerForm, linkMan},
+        {QStringLiteral("/person/setting/changePassword"), upperForm, changePassword},
+        {QStringLiteral("/app/leave/insertLeave"), upperForm, insertLeave},
+        {QStringLiteral("/app/leave/leaveLastCount"), upperForm, leaveLastCount},
+        {QStringLiteral("/pli/findevaluation"), upperForm, findEvaluation},
+        {QStringLiteral("/courseware/"), SigningRule::unsigned_(Source::None), picture, true},
+        {QStringLiteral("/emoticons/"), SigningRule::unsigned_(Source::None), picture, true},
+        {QStringLiteral("/heads/"), SigningRule::unsigned_(Source::None), picture, true},
+    };
+}

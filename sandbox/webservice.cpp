@@ -1,0 +1,314 @@
+#include "webservice.h"
+
+#include "demodata.h"
+#include "webendpoints.h"
+
+#include <httplib.h>
+
+#include <QDebug>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QMutexLocker>
+#include <QRegularExpression>
+#include <QTimer>
+
+WebAnswer WebAnswer::json(const QJsonObject &object)
+{
+    WebAnswer answer;
+    answer.body = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    return answer;
+}
+
+WebAnswer WebAnswer::success(const QJsonValue &data)
+{
+    return json(QJsonObject{{QStringLiteral("result"), QStringLiteral("success")},
+                            {QStringLiteral("message"), QStringLiteral("SUCCESS")},
+                            {QStringLiteral("data"), data}});
+}
+
+WebAnswer WebAnswer::fail(const QString &message)
+{
+    return json(QJsonObject{{QStringLiteral("result"), QStringLiteral("fail")},
+                            {QStringLiteral("message"), message}});
+}
+
+WebAnswer WebAnswer::bytes(const QByteArray &body, const QByteArray &contentType)
+{
+    WebAnswer answer;
+    answer.body = body;
+    answer.contentType = contentType;
+    return answer;
+}
+
+WebAnswer WebAnswer::notFound()
+{
+    WebAnswer answer = fail(QStringLiteral("not found"));
+    answer.status = 404;
+    return answer;
+}
+
+WebService::WebService(DemoData *data, QObject *parent)
+    : QObject(parent)
+    , m_data(data)
+    , m_endpoints(standardEndpoints())
+{
+    qRegisterMetaType<WebRequest>();
+}
+
+WebService::~WebService()
+{
+    stop();
+}
+
+bool WebService::start(quint16 port, const QString &host)
+{
+    if (m_server)
+        return true;
+    auto server = std::make_unique<httplib::Server>();
+    // Short keep-alive so that stop() does not wait on idle client connections.
+    server->set_keep_alive_timeout(1);
+    const auto handler = [this](const httplib::Request &req, httplib::Response &res) { handle(req, res); };
+    server->Get(".*", handler);
+    server->Post(".*", handler);
+    server->Put(".*", handler);
+    server->Delete(".*", handler);
+    int bound = -1;
+    if (port == 0) {
+        bound = server->bind_to_any_port(host.toStdString());
+    } else if (server->bind_to_port(host.toStdString(), port)) {
+        bound = port;
+    }
+    if (bound <= 0) {
+        qWarning().noquote() << "WebService::start: cannot listen on" << host << port;
+        return false;
+    }
+    m_port = static_cast<quint16>(bound);
+    m_host = host;
+    m_server = std::move(server);
+    m_thread = std::thread([s = m_server.get()] { s->listen_after_bind(); });
+    m_data->setHttpBase(QStringLiteral("http://") + base());
+    return true;
+}
+
+void WebService::stop()
+{
+    if (!m_server)
+        return;
+    m_server->stop();
+    if (m_thread.joinable())
+        m_thread.join();
+    m_server.reset();
+}
+
+bool WebService::isRunning() const
+{
+    return m_server != nullptr;
+}
+
+QString WebService::base() const
+{
+    return QStringLiteral("%1:%2").arg(m_host).arg(m_port);
+}
+
+void WebService::addEndpoint(const Endpoint &endpoint)
+{
+    QMutexLocker lock(&m_mutex);
+    for (auto &e : m_endpoints) {
+        if (e.path == endpoint.path) {
+            e = endpoint;
+            return;
+        }
+    }
+    m_endpoints << endpoint;
+}
+
+void WebService::setServerList(const QJsonArray &servers)
+{
+    QMutexLocker lock(&m_mutex);
+    m_serverList = servers;
+}
+
+QJsonArray WebService::serverList() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_serverList;
+}
+
+void WebService::setLatestVersion(const QString &versionCode, int isForce)
+{
+    QMutexLocker lock(&m_mutex);
+    m_latestVersionCode = versionCode;
+    m_latestIsForce = isForce;
+}
+
+QString WebService::latestVersion() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_latestVersionCode;
+}
+
+int WebService::latestIsForce() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_latestIsForce;
+}
+
+QList<WebRequest> WebService::requests() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_requests;
+}
+
+QList<WebRequest> WebService::requests(const QString &route) const
+{
+    QMutexLocker lock(&m_mutex);
+    QList<WebRequest> found;
+    for (const auto &r : m_requests)
+        if (r.route == route || (route.isEmpty() && r.route.isEmpty()))
+            found << r;
+    return found;
+}
+
+void WebService::clearRequests()
+{
+    QMutexLocker lock(&m_mutex);
+    m_requests.clear();
+}
+
+bool WebService::waitForRequests(const QString &route, int count, int timeoutMs)
+{
+    if (requests(route).size() >= count)
+        return true;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(this, &WebService::requestRecorded, &loop, [&] {
+        if (requests(route).size() >= count)
+            loop.quit();
+    });
+    timer.start(timeoutMs);
+    loop.exec();
+    return requests(route).size() >= count;
+}
+
+QString WebService::stripVersion(const QString &path)
+{
+    static const QRegularExpression version(QStringLiteral("^/v\\d+(\\.\\d+)*(?=/)"), QRegularExpression::CaseInsensitiveOption);
+    QString stripped = path;
+    stripped.remove(version);
+    while (stripped.contains(QLatin1String("//")))
+        stripped.replace(QLatin1String("//"), QLatin1String("/"));
+    return stripped;
+}
+
+QMap<QString, QString> WebService::parseUrlEncoded(const QByteArray &text)
+{
+    QMap<QString, QString> params;
+    for (const QByteArray &pair : text.split('&')) {
+        if (pair.isEmpty())
+            continue;
+        const int eq = pair.indexOf('=');
+        const QByteArray key = eq < 0 ? pair : pair.left(eq);
+        const QByteArray value = eq < 0 ? QByteArray() : pair.mid(eq + 1);
+        params.insert(QString::fromUtf8(QByteArray::fromPercentEncoding(key)),
+                      QString::fromUtf8(QByteArray::fromPercentEncoding(value)));
+    }
+    return params;
+}
+
+const WebService::Endpoint *WebService::findEndpoint(const QString &route, QString *matched) const
+{
+    for (const auto &e : m_endpoints) {
+        if (route == e.path || (e.prefix && route.startsWith(e.path))) {
+            *matched = e.path;
+            return &e;
+        }
+    }
+    return nullptr;
+}
+
+void WebService::handle(const httplib::Request &req, httplib::Response &res)
+{
+    WebRequest r;
+    r.at = QDateTime::currentDateTime();
+    r.method = QString::fromStdString(req.method);
+    r.path = QString::fromStdString(req.path);
+    const QByteArray target = QByteArray::fromStdString(req.target);
+    const int question = target.indexOf('?');
+    r.rawQuery = question < 0 ? QString() : QString::fromUtf8(target.mid(question + 1));
+    r.query = parseUrlEncoded(question < 0 ? QByteArray() : target.mid(question + 1));
+    for (const auto &h : req.headers)
+        r.headers.insert(QString::fromStdString(h.first).toLower(), QString::fromStdString(h.second));
+    r.body = QByteArray::fromStdString(req.body);
+    for (const auto &f : req.files) {
+        const QString name = QString::fromStdString(f.second.name);
+        if (f.second.filename.empty()) {
+            r.form.insert(name, QString::fromStdString(f.second.content));
+        } else {
+            r.files.insert(name, {QString::fromStdString(f.second.filename),
+                                  QString::fromStdString(f.second.content_type),
+                                  QByteArray::fromStdString(f.second.content)});
+        }
+    }
+    const QString contentType = r.header(QStringLiteral("Content-Type"));
+    if (contentType.startsWith(QLatin1String("application/x-www-form-urlencoded")))
+        r.form = parseUrlEncoded(r.body);
+    if (contentType.startsWith(QLatin1String("application/json"))) {
+        const auto doc = QJsonDocument::fromJson(r.body);
+        if (doc.isObject())
+            r.json = doc.object();
+    }
+
+    WebAnswer answer;
+    Endpoint endpoint;
+    bool found = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        QString matched;
+        if (const Endpoint *e = findEndpoint(stripVersion(r.path), &matched)) {
+            endpoint = *e;
+            r.route = matched;
+            found = true;
+        }
+    }
+    if (!found) {
+        r.verdict = QStringLiteral("not found");
+        answer = WebAnswer::notFound();
+    } else {
+        switch (endpoint.rule.source) {
+        case SigningRule::Source::Query: r.params = r.query; break;
+        case SigningRule::Source::Form: r.params = r.form; break;
+        case SigningRule::Source::CommonParams:
+            r.params = parseUrlEncoded(r.header(QStringLiteral("Common-Params")).toUtf8());
+            break;
+        case SigningRule::Source::None:
+            r.params = r.query;
+            for (auto it = r.form.cbegin(); it != r.form.cend(); ++it)
+                r.params.insert(it.key(), it.value());
+            break;
+        }
+        const auto check = SigningCheck::verify(r.params, endpoint.rule);
+        const QString token = r.params.value(QStringLiteral("token"), r.header(QStringLiteral("X-AUTH-TOKEN")));
+        if (!check.ok) {
+            r.verdict = QStringLiteral("sign error (expected %1)").arg(check.expected);
+            answer = WebAnswer::fail(QStringLiteral("sign error"));
+        } else if (endpoint.rule.tokenRequired && token != m_data->account().token) {
+            r.verdict = QStringLiteral("token error");
+            answer = WebAnswer::fail(QStringLiteral("token error"));
+        } else {
+            r.verdict = QStringLiteral("ok");
+            answer = endpoint.handler(r, *this);
+        }
+    }
+    r.status = answer.status;
+    r.answer = answer.body;
+    res.status = answer.status;
+    res.set_content(answer.body.toStdString(), answer.contentType.toStdString());
+    {
+        QMutexLocker lock(&m_mutex);
+        r.id = m_nextId++;
+        m_requests << r;
+    }
+    QMetaObject::invokeMethod(this, [this, r] { emit requestRecorded(r); }, Qt::QueuedConnection);
+}
