@@ -1,5 +1,6 @@
 #include "classroomserver.h"
 
+#include "commandtexts.h"
 #include "wirecodec.h"
 
 #include <QDebug>
@@ -93,13 +94,6 @@ namespace {
 QString compact(const QJsonObject &object)
 {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
-
-QString serverBody(const QString &command, const QJsonValue &content)
-{
-    return compact(QJsonObject{{QStringLiteral("domain"), QStringLiteral("server")},
-                               {QStringLiteral("command"), command},
-                               {QStringLiteral("content"), content}});
 }
 
 QString text(const QJsonObject &o, const char *key)
@@ -446,13 +440,13 @@ void ClassroomServer::dispatch(ClientLink *link, const QString &sequence, const 
             Room *r = room(link->lessonId, true);
             const qint64 seconds = r->classStarted ? (now() - r->startedAt) / 1000 : 0;
             sendServerMessage(link, QStringLiteral("0"), m_config.serverId,
-                              serverBody(QStringLiteral("totalTime"), QJsonObject{{QStringLiteral("time"), QString::number(seconds)}}),
+                              CommandText::server(QStringLiteral("totalTime"), QJsonObject{{QStringLiteral("time"), QString::number(seconds)}}),
                               QStringLiteral("total time"));
         } else if (command == QLatin1String("changeAudio")) {
             record(WireEvent::In, link, full, QStringLiteral("change audio"));
             const QJsonObject content = message.value(QLatin1String("content")).toObject();
             broadcast(room(link->lessonId, true), link, QStringLiteral("0"), link->userId,
-                      serverBody(QStringLiteral("changeAudio"),
+                      CommandText::server(QStringLiteral("changeAudio"),
                                  QJsonObject{{QStringLiteral("supplier"), text(content, "supplier")},
                                              {QStringLiteral("videoType"), text(content, "videoType")}}),
                       QStringLiteral("change audio"));
@@ -491,7 +485,7 @@ void ClassroomServer::handleEnter(ClientLink *link, const QJsonObject &message)
         lessonId = link->lessonId;
     if (userId.isEmpty() || lessonId.isEmpty()) {
         sendServerMessage(link, QStringLiteral("0"), m_config.serverId,
-                          serverBody(QStringLiteral("enterFailed"), QJsonObject()), QStringLiteral("enter failed"));
+                          CommandText::server(QStringLiteral("enterFailed"), QJsonObject()), QStringLiteral("enter failed"));
         return;
     }
     if (link->member && (link->userId != userId || link->lessonId != lessonId))
@@ -501,7 +495,7 @@ void ClassroomServer::handleEnter(ClientLink *link, const QJsonObject &message)
     Room *r = room(lessonId, true);
     // The same user entering over another link pushes the older one out.
     if (ClientLink *old = r->members.value(userId); old && old != link) {
-        sendServerMessage(old, QStringLiteral("0"), m_config.serverId, serverBody(QStringLiteral("kickOut"), QJsonObject()),
+        sendServerMessage(old, QStringLiteral("0"), m_config.serverId, CommandText::server(QStringLiteral("kickOut"), QJsonObject()),
                           QStringLiteral("kick out"));
         old->member = false;
         r->members.remove(userId);
@@ -512,7 +506,7 @@ void ClassroomServer::handleEnter(ClientLink *link, const QJsonObject &message)
     r->members.insert(userId, link);
     if (!r->order.contains(userId))
         r->order << userId;
-    const QString body = serverBody(QStringLiteral("enterRoom"), QJsonObject{{QStringLiteral("userId"), userId}});
+    const QString body = CommandText::server(QStringLiteral("enterRoom"), QJsonObject{{QStringLiteral("userId"), userId}});
     sendServerMessage(link, QStringLiteral("0"), m_config.serverId, body, QStringLiteral("entered"));
     broadcast(r, link, QStringLiteral("0"), m_config.serverId, body, QStringLiteral("entered"));
 }
@@ -547,7 +541,7 @@ void ClassroomServer::handleSync(ClientLink *link, const QJsonObject &message)
         link->syncActive = false;
     const QJsonObject answer{{QStringLiteral("commands"), commands},
                              {QStringLiteral("state"), complete ? QStringLiteral("complete") : QStringLiteral("incomplete")}};
-    sendServerMessage(link, QStringLiteral("0"), m_config.serverId, serverBody(QStringLiteral("synchronize"), answer),
+    sendServerMessage(link, QStringLiteral("0"), m_config.serverId, CommandText::server(QStringLiteral("synchronize"), answer),
                       QStringLiteral("synchronize %1 commands%2").arg(commands.size()).arg(complete ? QStringLiteral(", complete") : QString()));
 }
 
@@ -555,12 +549,12 @@ void ClassroomServer::handleOnlineState(ClientLink *link)
 {
     Room *r = room(link->lessonId, true);
     sendServerMessage(link, QStringLiteral("0"), m_config.serverId,
-                      serverBody(QStringLiteral("onlineState"), QJsonArray::fromStringList(r->order)),
+                      CommandText::server(QStringLiteral("onlineState"), QJsonArray::fromStringList(r->order)),
                       QStringLiteral("online state"));
     // A client that enters a running lesson learns it from a fresh start notice.
     if (r->classStarted)
         sendServerMessage(link, QStringLiteral("0"), m_config.serverId,
-                          serverBody(QStringLiteral("startClass"),
+                          CommandText::server(QStringLiteral("startClass"),
                                      QJsonObject{{QStringLiteral("totalTime"), QString::number((now() - r->startedAt) / 1000)}}),
                           QStringLiteral("class running"));
 }
@@ -570,7 +564,7 @@ void ClassroomServer::handleStartClass(ClientLink *link, const QJsonObject &mess
     Room *r = room(link->lessonId, true);
     if (r->classStarted) {
         sendServerMessage(link, QStringLiteral("0"), m_config.serverId,
-                          serverBody(QStringLiteral("startClass"),
+                          CommandText::server(QStringLiteral("startClass"),
                                      QJsonObject{{QStringLiteral("totalTime"), QString::number((now() - r->startedAt) / 1000)}}),
                           QStringLiteral("class running"));
         return;
@@ -600,7 +594,7 @@ void ClassroomServer::relay(ClientLink *link, const QString &sequence, const QSt
 
 QString ClassroomServer::responseBody(const QString &sequence)
 {
-    return serverBody(QStringLiteral("response"), QJsonObject{{QStringLiteral("currentIndex"), sequence}});
+    return CommandText::server(QStringLiteral("response"), QJsonObject{{QStringLiteral("currentIndex"), sequence}});
 }
 
 void ClassroomServer::acknowledge(ClientLink *link, const QString &sequence)
@@ -706,7 +700,7 @@ void ClassroomServer::leaveRoom(ClientLink *link, const QString &notice)
     r->members.remove(link->userId);
     r->order.removeAll(link->userId);
     broadcast(r, link, QStringLiteral("0"), m_config.serverId,
-              serverBody(notice, QJsonObject{{QStringLiteral("userId"), link->userId}}), notice);
+              CommandText::server(notice, QJsonObject{{QStringLiteral("userId"), link->userId}}), notice);
 }
 
 void ClassroomServer::closeLink(ClientLink *link)
@@ -829,7 +823,7 @@ void ClassroomServer::startClass(const QString &lessonId, const QString &senderI
         return;
     r->classStarted = true;
     r->startedAt = now();
-    pushCommand(lessonId, serverBody(QStringLiteral("startClass"), QJsonObject{{QStringLiteral("totalTime"), QStringLiteral("0")}}),
+    pushCommand(lessonId, CommandText::server(QStringLiteral("startClass"), QJsonObject{{QStringLiteral("totalTime"), QStringLiteral("0")}}),
                 senderId);
 }
 
@@ -839,7 +833,7 @@ bool ClassroomServer::orderMove(const QString &userId, const QString &address, q
     if (!link)
         return false;
     sendServerMessage(link, QStringLiteral("0"), m_config.serverId,
-                      serverBody(QStringLiteral("changeCmd"), QJsonObject{{QStringLiteral("cmd"), QStringLiteral("server")},
+                      CommandText::server(QStringLiteral("changeCmd"), QJsonObject{{QStringLiteral("cmd"), QStringLiteral("server")},
                                                                           {QStringLiteral("data"), address},
                                                                           {QStringLiteral("port"), QString::number(port)}}),
                       QStringLiteral("move order"));

@@ -1,5 +1,7 @@
 #include "demodata.h"
 
+#include "commandtexts.h"
+
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QGuiApplication>
@@ -20,23 +22,6 @@ QString md5Lower(const QString &text)
 QString timeText(const QDateTime &t)
 {
     return t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-}
-
-QString trailBody(const QList<QPointF> &points, const QString &color)
-{
-    QJsonArray trail;
-    for (const auto &p : points)
-        trail.append(QJsonObject{{QStringLiteral("x"), QString::number(p.x(), 'f', 6)},
-                                 {QStringLiteral("y"), QString::number(p.y(), 'f', 6)}});
-    const QJsonObject content{{QStringLiteral("trail"), trail},
-                              {QStringLiteral("width"), QStringLiteral("0.003906")},
-                              {QStringLiteral("widthType"), QStringLiteral("1")},
-                              {QStringLiteral("color"), color},
-                              {QStringLiteral("type"), QStringLiteral("pencil")}};
-    return QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("domain"), QStringLiteral("draw")},
-                                                       {QStringLiteral("command"), QStringLiteral("trail")},
-                                                       {QStringLiteral("content"), content}})
-                                 .toJson(QJsonDocument::Compact));
 }
 
 QByteArray pngBytes(const QImage &image)
@@ -235,7 +220,7 @@ QStringList DemoData::trailCommands(const QString &lessonId) const
                                 QJsonObject{{QStringLiteral("docId"), docId},
                                             {QStringLiteral("urls"), QJsonArray::fromStringList(pageUrls(docId))}}}};
     const auto gotoPage = [](int page) {
-        return QStringLiteral("{\"domain\":\"page\",\"command\":\"goto\",\"content\":{\"page\":\"%1\"}}").arg(page);
+        return CommandText::simple(QStringLiteral("page"), QStringLiteral("goto"), QStringLiteral("page"), QString::number(page));
     };
     QStringList commands{QString::fromUtf8(QJsonDocument(courware).toJson(QJsonDocument::Compact)), gotoPage(1)};
     // A few strokes per page: a wave across the page and a tick mark.
@@ -245,8 +230,8 @@ QStringList DemoData::trailCommands(const QString &lessonId) const
         QList<QPointF> wave;
         for (int i = 0; i <= 20; ++i)
             wave << QPointF(0.1 + i * 0.04, 0.3 + 0.05 * ((i % 4) - 2) + page * 0.1);
-        commands << trailBody(wave, QStringLiteral("ff0000"));
-        commands << trailBody({{0.6, 0.7}, {0.65, 0.75}, {0.8, 0.6}}, QStringLiteral("0000ff"));
+        commands << CommandText::trail(wave, QStringLiteral("ff0000"));
+        commands << CommandText::trail({{0.6, 0.7}, {0.65, 0.75}, {0.8, 0.6}}, QStringLiteral("0000ff"));
     }
     return commands;
 }

@@ -1,1 +1,150 @@
-int main() { return 0; }
+// The sandbox program: a local web service and classroom server for the
+// demo and for manual testing of `lobby` and `classroom`.
+#include "sandbox.h"
+
+#include <QCommandLineParser>
+#include <QFile>
+#include <QGuiApplication>
+#include <QSocketNotifier>
+#include <QTextStream>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
+}
+
+QString paramsText(const QMap<QString, QString> &params)
+{
+    QStringList pairs;
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        pairs << it.key() + QLatin1Char('=') + it.value();
+    return pairs.join(QLatin1Char('&'));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // The sandbox draws its demo pictures with fonts but shows no window.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("sandbox"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Local web service and classroom server on 127.0.0.1."));
+    parser.addHelpOption();
+    const QCommandLineOption httpPort(QStringLiteral("http-port"), QStringLiteral("HTTP port (0 = any free port)."), QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption tcpPort(QStringLiteral("tcp-port"), QStringLiteral("Classroom TCP port (0 = any)."), QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption udpPort(QStringLiteral("udp-port"), QStringLiteral("Classroom UDP port (0 = any)."), QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption extra(QStringLiteral("extra-address"), QStringLiteral("Another classroom listener address, e.g. 127.0.0.2 (repeatable)."), QStringLiteral("address"));
+    const QCommandLineOption syncBatch(QStringLiteral("sync-batch"), QStringLiteral("History entries per synchronize answer."), QStringLiteral("n"), QStringLiteral("20"));
+    const QCommandLineOption environment(QStringLiteral("write-environment"), QStringLiteral("Write the environment file (path to Dazod.dll)."), QStringLiteral("path"));
+    const QCommandLineOption launch(QStringLiteral("write-launch"), QStringLiteral("Write courware.ini for classroom into this directory."), QStringLiteral("dir"));
+    const QCommandLineOption udpLaunch(QStringLiteral("launch-udp"), QStringLiteral("The launch file selects the UDP link."));
+    const QCommandLineOption bot(QStringLiteral("bot"), QStringLiteral("Start the student bot in the demo room with this script."), QStringLiteral("script"));
+    const QCommandLineOption verbose(QStringLiteral("verbose"), QStringLiteral("Log heartbeats, headers and answers too."));
+    parser.addOptions({httpPort, tcpPort, udpPort, extra, syncBatch, environment, launch, udpLaunch, bot, verbose});
+    parser.process(app);
+
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const auto port = [&](const QCommandLineOption &option) {
+        bool ok = false;
+        const uint value = parser.value(option).toUInt(&ok);
+        if (!ok || value > 65535) {
+            err << "sandbox: bad port for --" << option.names().first() << Qt::endl;
+            ::exit(2);
+        }
+        return static_cast<quint16>(value);
+    };
+
+    Sandbox::Options options;
+    options.httpPort = port(httpPort);
+    options.tcpPort = port(tcpPort);
+    options.udpPort = port(udpPort);
+    options.syncBatchSize = qMax(1, parser.value(syncBatch).toInt());
+    for (const QString &address : parser.values(extra)) {
+        const QHostAddress host(address);
+        if (host.isNull() || !host.isLoopback()) {
+            err << "sandbox: --extra-address must be a loopback address: " << address << Qt::endl;
+            return 2;
+        }
+        options.extraAddresses << host;
+    }
+
+    Sandbox sandbox;
+    const bool isVerbose = parser.isSet(verbose);
+    QObject::connect(sandbox.web(), &WebService::requestRecorded, &app, [&](const WebRequest &r) {
+        out << "HTTP " << r.method << ' ' << r.path << (r.rawQuery.isEmpty() ? QString() : QLatin1Char('?') + r.rawQuery)
+            << " -> " << r.status << ' ' << r.verdict << " params{" << paramsText(r.params) << '}';
+        for (auto it = r.files.cbegin(); it != r.files.cend(); ++it)
+            out << " file " << it.key() << '=' << it.value().fileName << " (" << it.value().content.size() << " bytes)";
+        out << Qt::endl;
+        if (isVerbose) {
+            out << "     headers{" << paramsText(r.headers) << '}' << Qt::endl;
+            if (r.answer.size() < 2000 && !r.answer.startsWith("\x89PNG"))
+                out << "     answer " << QString::fromUtf8(r.answer) << Qt::endl;
+        }
+    });
+    QObject::connect(sandbox.classroom(), &ClassroomServer::messageRecorded, &app, [&](const WireEvent &e) {
+        if (!isVerbose && (e.note.startsWith(QLatin1String("heartbeat")) || e.note.startsWith(QLatin1String("ack"))))
+            return;
+        out << "ROOM " << e.describe() << Qt::endl;
+    });
+
+    if (!sandbox.start(options)) {
+        err << "sandbox: cannot open the ports" << Qt::endl;
+        return 1;
+    }
+    QString error;
+    if (parser.isSet(environment) && !sandbox.writeEnvironment(parser.value(environment), &error)) {
+        err << "sandbox: " << error << Qt::endl;
+        return 1;
+    }
+    if (parser.isSet(launch) && !sandbox.writeLaunch(parser.value(launch), &error, parser.isSet(udpLaunch) ? 2 : 1)) {
+        err << "sandbox: " << error << Qt::endl;
+        return 1;
+    }
+    if (parser.isSet(bot)) {
+        QFile script(parser.value(bot));
+        if (!script.open(QIODevice::ReadOnly)) {
+            err << "sandbox: cannot read " << script.fileName() << Qt::endl;
+            return 1;
+        }
+        QStringList problems;
+        if (!sandbox.startBot(QString::fromUtf8(script.readAll()), &problems)) {
+            err << "sandbox: bad bot script: " << problems.join(QStringLiteral("; ")) << Qt::endl;
+            return 1;
+        }
+    }
+
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) == 0) {
+        std::signal(SIGTERM, onSignal);
+        std::signal(SIGINT, onSignal);
+        auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, &app, [&] {
+            char byte = 0;
+            [[maybe_unused]] const auto got = ::read(g_signalPipe[0], &byte, 1);
+            out << "sandbox: stopping" << Qt::endl;
+            app.quit();
+        });
+    }
+
+    const auto lesson = sandbox.data()->demoLesson();
+    out << "sandbox: demo student " << sandbox.data()->account().userName << " mobile "
+        << sandbox.data()->account().mobileNo << " password 123456, demo lesson " << lesson.lessonId << Qt::endl;
+    out << sandbox.readyLine() << Qt::endl;
+    const int code = app.exec();
+    sandbox.stop();
+    return code;
+}
