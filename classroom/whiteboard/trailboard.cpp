@@ -1,0 +1,813 @@
+#include "trailboard.h"
+
+#include "boardcommands.h"
+#include "connection/sockethandler.h"
+#include "connection/zqtcpsocket.h"
+#include "getoffsetimage.h"
+#include "platform.h"
+#include "shapegeometry.h"
+#include "shell/studentdata.h"
+#include "shell/temporaryparameter.h"
+#include "strokedrawing.h"
+#include "uploadreply.h"
+
+#include <QCursor>
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPainter>
+#include <QtMath>
+
+namespace {
+
+// The empty synchronize batch that completes at once: what a lesson without
+// a recorded trail replays.
+const char kEmptySynchronize[] =
+    "16#{10002487:1522720677947}#{\"domain\":\"server\",\"command\":\"synchronize\",\"content\":{\"state\":\"complete\",\"commands\":[]}}";
+
+// The pointer image's tip lies this far from the mouse position.
+constexpr int kPointerDx = 5;
+constexpr int kPointerDy = 35;
+// Every fifth pointer move is sent, so the link is not flooded.
+constexpr int kPointerSendEvery = 5;
+
+} // namespace
+
+TrailBoard::TrailBoard(QQuickItem *parent)
+    : TrailBoard(nullptr, GetOffsetImage::instance(), parent)
+{
+    m_handler = new SocketHandler(this);
+    connectHandler();
+}
+
+TrailBoard::TrailBoard(SocketHandler *handler, GetOffsetImage *images, QQuickItem *parent)
+    : QQuickPaintedItem(parent)
+    , m_handler(handler)
+    , m_images(images)
+{
+    registerMessageModelMetaType();
+    setAcceptedMouseButtons(Qt::LeftButton);
+    m_layer.reset(QSize(int(width()), int(height())));
+    setCursor(Qt::PointingHandCursor);
+    applyCursor();
+    m_pen.brushSize = StrokeDrawing::kInitialBrushSize;
+
+    if (m_handler) {
+        m_handler->setParent(this);
+        connectHandler();
+    }
+    connect(this, &QQuickItem::heightChanged, this, &TrailBoard::onCtentsSizeChanged);
+    connect(this, &QQuickItem::widthChanged, this, &TrailBoard::onCtentsSizeChanged);
+    connect(this, &TrailBoard::sigSendUrl, this, &TrailBoard::onSigSendUrl);
+    connect(this, &TrailBoard::sigSendDocIDPageNo, this, &TrailBoard::onSigSendDocIDPageNo);
+    if (m_images)
+        connect(m_images, &GetOffsetImage::sigCurrentImageHeight, this, &TrailBoard::sigCurrentImageHeight);
+}
+
+TrailBoard::~TrailBoard() = default;
+
+void TrailBoard::connectHandler()
+{
+    SocketHandler *h = m_handler;
+    connect(h, &SocketHandler::sigDrawPage, this, &TrailBoard::drawPage);
+    connect(h, &SocketHandler::sigDrawLine, this, &TrailBoard::drawRemoteLine);
+    connect(h, &SocketHandler::sigZoomInOut, this, &TrailBoard::getOffSetImage);
+
+    connect(h, &SocketHandler::sigSendHttpUrl, this, &TrailBoard::sigSendHttpUrl);
+    connect(h, &SocketHandler::sigSendUserId, this, &TrailBoard::sigSendUserId);
+    connect(h, &SocketHandler::sigExitRoomIds, this, &TrailBoard::sigExitRoomIds);
+    connect(h, &SocketHandler::sigDroppedRoomIds, this, &TrailBoard::sigDroppedRoomIds);
+    connect(h, &SocketHandler::sigNetworkOnline, this, &TrailBoard::sigNetworkOnline);
+    connect(h, &SocketHandler::autoChangeIpResult, this, &TrailBoard::autoChangeIpResult);
+    connect(h, &SocketHandler::sigAutoConnectionNetwork, this, &TrailBoard::sigAutoConnectionNetwork);
+    connect(h, &SocketHandler::sigCurrentLessonTimer, this, &TrailBoard::sigCurrentLessonTimer);
+    connect(h, &SocketHandler::sigAnalysisQuestionAnswer, this, &TrailBoard::sigAnalysisQuestionAnswer);
+    connect(h, &SocketHandler::sigCurrentQuestionId, this, &TrailBoard::sigCurrentQuestionId);
+    connect(h, &SocketHandler::sigOffsetY, this, &TrailBoard::sigOffsetY);
+    connect(h, &SocketHandler::sigPlanChange, this, &TrailBoard::sigPlanChange);
+    connect(h, &SocketHandler::sigCurrentColumn, this, &TrailBoard::sigCurrentColumn);
+    connect(h, &SocketHandler::sigIsOpenAnswer, this, &TrailBoard::sigIsOpenAnswer);
+    connect(h, &SocketHandler::sigIsOpenCorrect, this, &TrailBoard::sigIsOpenCorrect);
+    connect(h, &SocketHandler::sigSynColumn, this, &TrailBoard::sigSynColumn);
+    connect(h, &SocketHandler::sigOneStartClass, this, &TrailBoard::sigOneStartClass);
+    connect(h, &SocketHandler::sigSynQuestionStatus, this, &TrailBoard::sigSynQuestionStatus);
+    connect(h, &SocketHandler::sigStudentAppversion, this, &TrailBoard::sigStudentAppversion);
+    connect(h, &SocketHandler::sigAvUrl, this, &TrailBoard::sigVideoAudioUrl);
+    connect(h, &SocketHandler::sigPointerPosition, this, &TrailBoard::sigPointerPosition);
+
+    connect(h, &SocketHandler::sigEnterOrSync, this, &TrailBoard::onSigEnterOrSync);
+    connect(h, &SocketHandler::sigStartClassTimeData, this, &TrailBoard::slotsStartClass);
+    connect(h, &SocketHandler::sigUserIdCameraMicrophone, this, &TrailBoard::onSigUserIdCameraMicrophone);
+    connect(h, &SocketHandler::sigAuthtrail, this, &TrailBoard::onSigAuthtrail);
+    connect(h, &SocketHandler::sigStudentEndClass, this, &TrailBoard::onStudentEndClass);
+    connect(h, &SocketHandler::sigChangedWay, this, &TrailBoard::changedWay);
+    connect(h, &SocketHandler::sigChangedPage, this, &TrailBoard::changedPage);
+}
+
+void TrailBoard::send(const QString &text, bool queued, bool redraw)
+{
+    if (m_commandSink) {
+        m_commandSink(text, queued, redraw);
+        return;
+    }
+    if (m_handler)
+        m_handler->sendCommand(text, queued, redraw);
+}
+
+void TrailBoard::paint(QPainter *painter)
+{
+    m_layer.paintOnto(painter, size());
+}
+
+// ---------------------------------------------------------------- geometry
+
+QPointF TrailBoard::normalised(const QPointF &pos) const
+{
+    const double w = width() > 0 ? width() : 1.0;
+    const double h = height() > 0 ? height() : 1.0;
+    return QPointF(pos.x() / w, pos.y() / h);
+}
+
+TrailCommands::BoardGeometry TrailBoard::geometry() const
+{
+    // The picture height is taken relative to the board it was scaled for, so
+    // strokes keep their place on the picture whatever size the item has.
+    TrailCommands::BoardGeometry g;
+    g.boardHeight = height();
+    g.imageHeight = (m_images ? m_images->imageHeightRatio() : 1.0) * height();
+    g.offsetY = m_offsetY;
+    return g;
+}
+
+double TrailBoard::penScale() const
+{
+    const double reference = StudentData::instance()->m_boardHeight;
+    if (reference <= 0 || height() <= 0)
+        return 1.0;
+    return reference / height();
+}
+
+// ---------------------------------------------------------------- input
+
+void TrailBoard::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    emit sigFocusTrailboard();
+    if (m_pen.operateStatus == PenState::Pen || m_pen.operateStatus == PenState::Eraser) {
+        m_stroke.clear();
+        const QPointF p = normalised(event->localPos());
+        m_previousPoint = p;
+        m_lastPoint = p;
+        m_stroke.append(p);
+    } else {
+        pointerAt(event->localPos(), true);
+    }
+    m_moveCount = 0;
+    event->accept();
+    emit sigMousePress();
+}
+
+void TrailBoard::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    ++m_moveCount;
+    if (m_pen.operateStatus == PenState::Pen || m_pen.operateStatus == PenState::Eraser) {
+        m_previousPoint = m_lastPoint;
+        m_lastPoint = normalised(event->localPos());
+        m_stroke.append(m_lastPoint);
+        const bool erase = m_pen.operateStatus == PenState::Eraser;
+        const double width = erase ? m_pen.eraserSize : m_pen.brushSize * penScale();
+        m_layer.drawPolyline(StrokeDrawing::smoothTail(m_stroke), m_pen.penColor, width, erase);
+        update();
+    } else {
+        const bool sendNow = m_moveCount >= kPointerSendEvery;
+        if (sendNow)
+            m_moveCount = 0;
+        pointerAt(event->localPos(), sendNow);
+    }
+}
+
+void TrailBoard::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    const bool drawing = m_pen.operateStatus == PenState::Pen || m_pen.operateStatus == PenState::Eraser;
+    if (drawing && m_stroke.size() >= 2) {
+        const bool erase = m_pen.operateStatus == PenState::Eraser;
+        const QStringList commands = TrailCommands::strokeCommands(
+            m_stroke, geometry(), erase ? m_pen.eraserSize : m_pen.brushSize, m_pen.penColor, erase);
+        for (const QString &command : commands) {
+            send(command, true, false);
+            // Already on the layer; kept so that a re-render repeats it.
+            m_shownPage.commands.append(Msg(command, QStringLiteral("temp")));
+        }
+    }
+    m_stroke.clear();
+    emit sigMouseRelease();
+}
+
+void TrailBoard::pointerAt(const QPointF &pos, bool sendPosition)
+{
+    const double x = pos.x() - kPointerDx;
+    const double y = pos.y() - kPointerDy;
+    emit sigCursorPointer(true, int(x), int(y));
+    if (sendPosition && m_handler && width() > 0 && height() > 0)
+        send(BoardCommands::cursor(x / width(), y / height()), false, false);
+}
+
+// ---------------------------------------------------------------- drawing operations
+
+void TrailBoard::applyCursor()
+{
+    applyCursorShape(this, &m_pen);
+}
+
+void TrailBoard::changeOperateStatus(int status)
+{
+    m_pen.operateStatus = status;
+}
+
+void TrailBoard::changePenColor(QColor color)
+{
+    m_pen.choosePenColor(color);
+    applyCursor();
+}
+
+void TrailBoard::setPenColor(int pencolors)
+{
+    QColor color;
+    if (PenState::paletteColor(pencolors, &color))
+        changePenColor(color);
+}
+
+void TrailBoard::changeBrushSize(double size)
+{
+    m_pen.chooseBrushSize(size);
+    applyCursor();
+}
+
+void TrailBoard::changeEraserSize(double size)
+{
+    m_pen.eraserSize = size;
+}
+
+void TrailBoard::setCursorShapeTypes(int types)
+{
+    m_pen.chooseCursorShape(types);
+    applyCursor();
+}
+
+void TrailBoard::drawPage(MessageModel model)
+{
+    m_shownPage = model;
+    const double reference = StudentData::instance()->m_boardHeight;
+    if (model.height < 1.0) {
+        m_offsetY = 0;
+        m_shownPage.offsetY = 0;
+        if (m_images)
+            m_images->setImageHeight(reference * model.height);
+    } else if (model.height == 1.0) {
+        m_offsetY = 0;
+        if (m_images)
+            m_images->setImageHeight(reference);
+    }
+    rerender();
+    const bool isLongImg = !model.questionId.isEmpty() && !model.url.isEmpty();
+    emit sigSendUrl(model.url, model.width, model.height, isLongImg, model.questionId);
+    emit sigChangeCurrentPage(model.currentPage);
+    emit sigChangeTotalPage(model.totalPage);
+}
+
+void TrailBoard::drawRemoteLine(QString command)
+{
+    m_layer.replay(command, geometry(), penScale());
+    m_shownPage.commands.append(Msg(command, QStringLiteral("temp")));
+    update();
+}
+
+void TrailBoard::rerender()
+{
+    m_layer.reset(QSize(qMax(1, int(width())), qMax(1, int(height()))));
+    const TrailCommands::BoardGeometry g = geometry();
+    const double scale = penScale();
+    for (const Msg &msg : qAsConst(m_shownPage.commands))
+        m_layer.replay(msg.command, g, scale);
+    update();
+}
+
+void TrailBoard::onCtentsSizeChanged()
+{
+    rerender();
+    if (m_images)
+        m_images->setBoardHeight(height());
+}
+
+void TrailBoard::drawLocalGraphic(QString cmd, double backGroundHeight, double ImageY)
+{
+    Q_UNUSED(ImageY)
+    const PanelShape shape = parsePanelShape(cmd);
+    if (shape.kind == PanelShape::Invalid) {
+        qDebug() << "TrailBoard::drawLocalGraphic invalid shape" << cmd;
+        update();
+        return;
+    }
+    const TrailCommands::BoardGeometry g = geometry();
+    QString command;
+    if (shape.kind == PanelShape::Polygon) {
+        m_layer.drawPolyline(shape.points, m_pen.penColor, TrailCommands::kShapeWidth);
+        command = TrailCommands::polygonCommand(TrailCommands::commandPoints(shape.points, g), m_pen.penColor);
+    } else {
+        const double h = height() > 0 ? shape.rect.height() * backGroundHeight / height() : shape.rect.height();
+        const QRectF rect(shape.rect.x(), shape.rect.y(), shape.rect.width(), h);
+        m_layer.drawEllipse(rect, shape.angle, m_pen.penColor, TrailCommands::kShapeWidth);
+        command = TrailCommands::ellipseCommand(rect.x(), TrailCommands::commandY(rect.y(), g), rect.width(), h,
+                                                shape.angle, m_pen.penColor);
+    }
+    send(command, true, false);
+    m_shownPage.commands.append(Msg(command, QStringLiteral("temp")));
+    update();
+}
+
+void TrailBoard::undo()
+{
+    if (m_handler)
+        m_handler->undo();
+}
+
+void TrailBoard::clearScreen()
+{
+    if (m_handler)
+        m_handler->clearScreen();
+}
+
+void TrailBoard::addPage()
+{
+    if (m_handler)
+        m_handler->addPage();
+}
+
+void TrailBoard::deletePage()
+{
+    if (m_handler && m_handler->documents().currentPageIsCourseware()) {
+        emit sigIsCourseWare();
+        return;
+    }
+    if (m_handler)
+        m_handler->deletePage();
+}
+
+void TrailBoard::goPage(int pageIndex)
+{
+    if (m_handler)
+        m_handler->goPage(pageIndex);
+}
+
+int TrailBoard::currentPageIndex() const
+{
+    return m_handler ? m_handler->documents().currentPageIndex() : m_shownPage.currentPage;
+}
+
+void TrailBoard::changedPage()
+{
+    if (m_handler && isClassInProgress())
+        send(TrailCommands::gotoPageCommand(currentPageIndex()), true, false);
+}
+
+void TrailBoard::setAllTrails(QByteArray trailData)
+{
+    if (!m_handler)
+        return;
+    m_handler->readMessage(trailData.isEmpty() ? QString::fromLatin1(kEmptySynchronize) : QString::fromUtf8(trailData));
+}
+
+void TrailBoard::getOffSetImage(double offsetX, double offsetY, double zoomRate)
+{
+    Q_UNUSED(offsetX)
+    Q_UNUSED(zoomRate)
+    m_offsetY = qAbs(offsetY);
+    if (m_images)
+        m_images->getOffSetImage(m_offsetY);
+    onCtentsSizeChanged();
+}
+
+void TrailBoard::getOffsetImage(QString imageUrl, double offsetY)
+{
+    m_offsetY = qAbs(offsetY);
+    if (!m_images)
+        return;
+    m_images->clearImage();
+    m_images->getOffSetImage(imageUrl, offsetY);
+}
+
+void TrailBoard::updataScrollMap(double scrollY)
+{
+    if (m_handler)
+        send(TrailCommands::zoomInOutCommand(scrollY, 1.0), true, false);
+}
+
+void TrailBoard::setPictureRate(double widthRate, double heightRate)
+{
+    m_widthRate = widthRate;
+    m_heightRate = heightRate;
+}
+
+int TrailBoard::getCursorPage(QString docId)
+{
+    return m_handler ? m_handler->documents().cursorPage(docId) : 1;
+}
+
+QString TrailBoard::justImageIsExisting(QString urls)
+{
+    return m_emotions.localUrl(urls);
+}
+
+void TrailBoard::upLoadSendUrlHttp(QString https)
+{
+    qDebug() << "TrailBoard::upLoadSendUrlHttp" << https;
+    const QString command = pictureCommandFromUploadReply(https, currentPageIndex() + 1, m_widthRate, m_heightRate);
+    if (!command.isEmpty())
+        send(command, true, true);
+}
+
+void TrailBoard::onSigSendUrl(QString urls, double width, double height)
+{
+    Q_UNUSED(width)
+    Q_UNUSED(height)
+    QString docId;
+    if (urls.contains(QLatin1String("docId"))) {
+        const QStringList parts = urls.split(QStringLiteral("docId="));
+        if (parts.size() == 2)
+            docId = parts.at(1);
+    }
+    emit sigSendDocIDPageNo(docId);
+}
+
+void TrailBoard::onSigSendDocIDPageNo(QString docs)
+{
+    m_coursewarePosition = -1;
+    for (auto it = m_coursewareMap.cbegin(); it != m_coursewareMap.cend(); ++it) {
+        const int index = it.value().indexOf(docs);
+        if (index >= 0) {
+            m_coursewarePosition = index + 1;
+            break;
+        }
+    }
+    m_coursewareDocId = docs;
+    emit updateFileurlCOntent();
+}
+
+// ---------------------------------------------------------------- handler events
+
+QString TrailBoard::ownId() const
+{
+    return StudentData::instance()->m_selfUser.id;
+}
+
+bool TrailBoard::isFirstStudent() const
+{
+    return StudentData::instance()->m_selfUser.type == QLatin1String("A");
+}
+
+bool TrailBoard::isClassInProgress() const
+{
+    return TemporaryParameter::instance()->m_isStartClass;
+}
+
+void TrailBoard::onSigEnterOrSync(int sync)
+{
+    switch (sync) {
+    case 0:
+    case 1:
+    case 9:
+    case 10:
+    case 12:
+    case 13:
+    case 14:
+    case 50:
+    case 52:
+    case 61:
+    case 68:
+    case 88:
+        emit sigPromptInterface(QString::number(sync));
+        break;
+    case 2:
+        emit sigPromptInterface(QStringLiteral("2"));
+        emit sigPromptInterface(isFirstStudent() ? QStringLiteral("22") : QStringLiteral("23"));
+        break;
+    case 3:
+        if (isFirstStudent())
+            emit sigPromptInterface(QStringLiteral("4"));
+        else
+            emit sigPromptInterface(isClassInProgress() ? QStringLiteral("3") : QStringLiteral("5"));
+        break;
+    case 4:
+        emit sigPromptInterface(QStringLiteral("51"));
+        break;
+    case 6:
+        send(BoardCommands::enterRoomGranted(ownId()), true, false);
+        emit sigPromptInterface(QStringLiteral("6"));
+        break;
+    case 8:
+        if (isFirstStudent())
+            emit sigPromptInterface(QStringLiteral("8"));
+        break;
+    case 11:
+        emit sigPromptInterface(isFirstStudent() ? QStringLiteral("11") : QStringLiteral("b_Online"));
+        break;
+    case 18:
+        emit sigPromptInterface(QStringLiteral("lodingCourseFail"));
+        break;
+    default:
+        break;
+    }
+}
+
+void TrailBoard::onSigAuthtrail(QMap<QString, QString> contents)
+{
+    m_brushPermissions = contents;
+    TemporaryParameter *params = TemporaryParameter::instance();
+    const QString id = ownId();
+    if (contents.contains(id))
+        params->m_userBrushPermissions = contents.value(id);
+    else if (isFirstStudent())
+        params->m_userBrushPermissions = QStringLiteral("0");
+    if (params->m_isStartClass)
+        emit sigPromptInterface(QStringLiteral("62"));
+}
+
+void TrailBoard::slotsStartClass(QString times)
+{
+    emit sigStartClassTimeData(times);
+}
+
+void TrailBoard::onSigUserIdCameraMicrophone(QString usrid, QString camera, QString microphone)
+{
+    emit sigUserIdCameraMicrophone(usrid, camera, microphone);
+}
+
+void TrailBoard::onStudentEndClass(QString usrid)
+{
+    emit sigStudentEndClass(usrid);
+    emit sigPromptInterface(QStringLiteral("65"));
+}
+
+void TrailBoard::changedWay(QString supplier)
+{
+    TemporaryParameter::instance()->m_supplier = supplier;
+    emit sigPromptInterface(QStringLiteral("changedWay"));
+}
+
+// ---------------------------------------------------------------- connection pass-through
+
+void TrailBoard::setCourseware(QString message)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(message.toUtf8());
+    const QJsonArray urls = doc.object().value(QStringLiteral("content")).toObject().value(QStringLiteral("urls")).toArray();
+    if (urls.isEmpty()) {
+        qDebug() << "TrailBoard::setCourseware no urls in" << message;
+        return;
+    }
+    send(message, true, true);
+    changedPage();
+}
+
+void TrailBoard::setInterfaceUrls(QString urls)
+{
+    send(BoardCommands::magicface(urls), false, false);
+}
+
+void TrailBoard::startClassBegin()
+{
+    const TemporaryParameter *params = TemporaryParameter::instance();
+    const QString audioName = params->m_supplier == QLatin1String("1") ? QStringLiteral("shengwang") : QString();
+    send(BoardCommands::startClass(params->m_videoFlag, params->m_supplier, audioName), true, false);
+}
+
+void TrailBoard::handlePageRequest(bool requests)
+{
+    TemporaryParameter *params = TemporaryParameter::instance();
+    send(BoardCommands::auth(QStringLiteral("gotoPage"), params->m_pageRequestUserId,
+                             requests ? QStringLiteral("1") : QStringLiteral("0")),
+         true, false);
+    if (m_handler)
+        m_handler->setPageRequestPending(false);
+}
+
+void TrailBoard::leaveClassroom()
+{
+    if (m_handler) {
+        m_handler->sendMessage(BoardCommands::exitRoomSystem());
+        m_handler->transport()->disConnect();
+    }
+    emit sigCloseAllWidgets();
+}
+
+void TrailBoard::disconnectSocket(bool autoReconnect)
+{
+    if (m_handler)
+        m_handler->transport()->resetDisConnect(autoReconnect);
+}
+
+void TrailBoard::disconnectSocket()
+{
+    if (!m_handler)
+        return;
+    m_handler->sendMessage(BoardCommands::exitRoomSystem());
+    m_handler->transport()->disConnect();
+}
+
+void TrailBoard::handlLeaveClassroom(bool leaves)
+{
+    send(BoardCommands::auth(QStringLiteral("exit"), TemporaryParameter::instance()->m_applyExitUserId,
+                             leaves ? QStringLiteral("1") : QStringLiteral("0")),
+         true, false);
+}
+
+void TrailBoard::handlEnterClassroom(bool enters)
+{
+    send(BoardCommands::auth(QStringLiteral("enterRoom"), TemporaryParameter::instance()->m_enterRoomRequestUserId,
+                             enters ? QStringLiteral("1") : QStringLiteral("0")),
+         true, false);
+}
+
+void TrailBoard::temporaryExitWidget()
+{
+    if (m_handler) {
+        m_handler->sendMessage(BoardCommands::exitRoomControl());
+        m_handler->transport()->disConnect();
+    }
+    Platform::killProcessesByName(QStringLiteral("classroom"));
+}
+
+void TrailBoard::sendTopicContent(QString tags, QString names, bool status)
+{
+    // The topic report belongs to the web-service side; nothing goes over the link.
+    qDebug() << "TrailBoard::sendTopicContent" << tags << names << status;
+}
+
+void TrailBoard::setSendTopicContent(QString param1, QString param2, QString param3)
+{
+    qDebug() << "TrailBoard::setSendTopicContent" << param1 << param2 << param3;
+}
+
+void TrailBoard::handlCoursewareNameInfor(QString contents)
+{
+    setCourseware(contents);
+}
+
+void TrailBoard::setVideoStream(QString types, QString staues, QString times, QString address)
+{
+    send(BoardCommands::avControl(types, staues, times, address), true, false);
+}
+
+void TrailBoard::setSendStudentId(QString contents)
+{
+    send(contents, true, false);
+}
+
+void TrailBoard::directSendInformation(QString contents)
+{
+    send(contents, false, false);
+}
+
+void TrailBoard::selectWidgetType(int types)
+{
+    send(BoardCommands::auth(QStringLiteral("exitRequest"), TemporaryParameter::instance()->m_applyExitUserId,
+                             QString::number(types)),
+         true, false);
+}
+
+void TrailBoard::agreeEndLesson(int types)
+{
+    send(BoardCommands::auth(QStringLiteral("finishResp"), TemporaryParameter::instance()->m_applyExitUserId,
+                             QString::number(types)),
+         true, false);
+}
+
+void TrailBoard::setApplyPage()
+{
+    send(BoardCommands::auth(QStringLiteral("gotoPageRequest"), ownId(), QStringLiteral("1")), true, false);
+}
+
+void TrailBoard::setOperationVideoOrAudio(QString userId, QString videos, QString audios)
+{
+    send(BoardCommands::settingInfo(userId, videos, audios), false, false);
+}
+
+void TrailBoard::setOpenSutdentVideo(QString videoType)
+{
+    send(BoardCommands::changeAudio(videoType, TemporaryParameter::instance()->m_supplier), true, false);
+}
+
+void TrailBoard::setChangeOldIpToNew()
+{
+    // The handler's re-login on link-up marks it not entered and enters again.
+    if (m_handler)
+        m_handler->transport()->connectNow();
+}
+
+void TrailBoard::setAisle(QString aisle)
+{
+    TemporaryParameter::instance()->m_supplier = aisle;
+}
+
+void TrailBoard::setSigSendIpLostDelay(QString infor)
+{
+    send(QStringLiteral("SYSTEM") + infor, true, false);
+}
+
+void TrailBoard::setUserAuth(QString userId, QString authStatus)
+{
+    send(BoardCommands::auth(QStringLiteral("control"), userId, authStatus), true, false);
+}
+
+void TrailBoard::setRecoverPage()
+{
+    send(BoardCommands::auth(QStringLiteral("gotoPage"), ownId(), QStringLiteral("0")), true, false);
+}
+
+void TrailBoard::finishClassRoom()
+{
+    send(BoardCommands::finishClass(), false, false);
+}
+
+void TrailBoard::getCurrentCourseTotalTimer()
+{
+    send(BoardCommands::totalTime(), true, false);
+}
+
+void TrailBoard::selectedMenuCommand(int pageIndex, int planId, int cloumnId)
+{
+    send(TrailCommands::columnCommand(pageIndex, QString::number(planId), QString::number(cloumnId)), true, true);
+}
+
+void TrailBoard::lectureCommand(QJsonObject lectureObjecte)
+{
+    send(BoardCommands::lessonPlan(lectureObjecte), true, true);
+}
+
+void TrailBoard::startExercise(QString questionId, QString planId, QString columnId)
+{
+    send(BoardCommands::question(QStringLiteral("question"), questionId, planId, columnId), true, false);
+}
+
+void TrailBoard::commitExercise(QString questionId, QString planId, QString columnId)
+{
+    send(BoardCommands::question(QStringLiteral("questionAnswer"), questionId, planId, columnId), true, false);
+}
+
+void TrailBoard::stopQuestion(QString questionId)
+{
+    send(BoardCommands::stopQuestion(questionId), true, false);
+}
+
+void TrailBoard::commitAnserFail(QString questionId, QString planId, QString columnId)
+{
+    send(BoardCommands::question(QStringLiteral("questionAnswerFailed"), questionId, planId, columnId), true, false);
+}
+
+void TrailBoard::openAnswerAnalysis(QString planId, QString columnId, QString questionId, QString childQuestionId)
+{
+    send(BoardCommands::answerPanel(QStringLiteral("openAnswerParsing"), planId, columnId, questionId,
+                                    childQuestionId.isNull() ? QStringLiteral("") : childQuestionId),
+         true, false);
+}
+
+void TrailBoard::closeAnswerAnalysis(QString planId, QString columnId, QString questionId)
+{
+    send(BoardCommands::answerPanel(QStringLiteral("closeAnswerParsing"), planId, columnId, questionId), true, false);
+}
+
+void TrailBoard::openCorrect(QString planId, QString columnId, QString questionId)
+{
+    send(BoardCommands::answerPanel(QStringLiteral("openCorrect"), planId, columnId, questionId), true, false);
+}
+
+void TrailBoard::correctCommand(QJsonObject content)
+{
+    send(BoardCommands::command(QStringLiteral("draw"), QStringLiteral("correct"), content), true, false);
+}
+
+void TrailBoard::closeModifyPanle(QString planId, QString columnId, QString questionId)
+{
+    send(BoardCommands::answerPanel(QStringLiteral("closeCorrect"), planId, columnId, questionId), true, false);
+}
+
+void TrailBoard::autoConvertImage(QString planId, QString columnId, QString imageUrl, QString questionId,
+                                  double imgWidth, double imgHeight)
+{
+    send(TrailCommands::autoPictureCommand(currentPageIndex(), planId, columnId, imageUrl, questionId, imgWidth, imgHeight),
+         true, false);
+}
+
+void TrailBoard::commitAnswerPicture(QString imageUrl, int imgWidth, int imgHeight)
+{
+    const QString questionId = m_handler ? m_handler->documents().questionId() : QString();
+    send(BoardCommands::answerPicture(questionId, imageUrl, imgWidth, imgHeight), true, false);
+}
