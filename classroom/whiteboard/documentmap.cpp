@@ -65,8 +65,14 @@ ModelUpdate DocumentMap::excuteMsg(const QString &command, const QString &sender
         qDebug().noquote() << "DocumentMap::excuteMsg::error" << error.errorString() << command;
         return update;
     }
+    return excuteMsg(command, doc.object(), senderId);
+}
+
+ModelUpdate DocumentMap::excuteMsg(const QString &command, const QJsonObject &object,
+                                   const QString &senderId)
+{
+    ModelUpdate update;
     update.valid = true;
-    const QJsonObject object = doc.object();
     update.domain = object.value(QStringLiteral("domain")).toString();
     update.command = object.value(QStringLiteral("command")).toString();
     const QJsonObject content = object.value(QStringLiteral("content")).toObject();

@@ -57,6 +57,11 @@ public:
     // reported as not handled (control/zoomInOut only updates the scroll
     // offset of the current page).
     ModelUpdate excuteMsg(const QString &command, const QString &senderId);
+    // The same for a command whose text the caller has already parsed into
+    // object (saves a second parse of every received command); command is
+    // the text that is stored on the page.
+    ModelUpdate excuteMsg(const QString &command, const QJsonObject &object,
+                          const QString &senderId);
 
     // Local command preparation: a "courware" text made while "DEFAULT"
     // exists gets its first "pageIndex":"1" replaced by the DEFAULT page count.

@@ -1,6 +1,8 @@
 #include "whiteboard/documentmap.h"
 #include "whiteboard/trailcommands.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -143,6 +145,12 @@ void TestDocumentMap::strokesAreStoredWithTheirSender()
     QVERIFY(map.excuteMsg(TrailCommands::polygonCommand({}, Qt::red), "42").isStroke);
     QVERIFY(map.excuteMsg(TrailCommands::ellipseCommand(0, 0, 1, 1, 0, Qt::red), "42").isStroke);
     QCOMPARE(map.currentPage().commands.size(), 3);
+
+    // A command the caller already parsed is stored as its text.
+    const QJsonObject parsed = QJsonDocument::fromJson(trail("b").toUtf8()).object();
+    QVERIFY(map.excuteMsg(trail("b"), parsed, "43").isStroke);
+    QCOMPARE(map.currentPage().commands.last().command, trail("b"));
+    QCOMPARE(map.currentPage().commands.last().senderId, QStringLiteral("43"));
 }
 
 void TestDocumentMap::undoTakesBackOnlyTheSendersOwnStrokes()
