@@ -72,6 +72,14 @@ bool WebService::start(quint16 port, const QString &host)
     server->Post(".*", handler);
     server->Put(".*", handler);
     server->Delete(".*", handler);
+    // Requests the library itself rejects (malformed bodies) are recorded too.
+    const httplib::Server::HandlerWithResponse onError = [this](const httplib::Request &req, httplib::Response &res) {
+        if (res.has_header("X-Sandbox"))
+            return httplib::Server::HandlerResponse::Unhandled;
+        recordRejected(req, res);
+        return httplib::Server::HandlerResponse::Handled;
+    };
+    server->set_error_handler(onError);
     int bound = -1;
     if (port == 0) {
         bound = server->bind_to_any_port(host.toStdString());
@@ -304,7 +312,31 @@ void WebService::handle(const httplib::Request &req, httplib::Response &res)
     r.status = answer.status;
     r.answer = answer.body;
     res.status = answer.status;
+    res.set_header("X-Sandbox", "answered");
     res.set_content(answer.body.toStdString(), answer.contentType.toStdString());
+    record(r);
+}
+
+void WebService::recordRejected(const httplib::Request &req, httplib::Response &res)
+{
+    WebRequest r;
+    r.at = QDateTime::currentDateTime();
+    r.method = QString::fromStdString(req.method);
+    r.path = QString::fromStdString(req.path);
+    for (const auto &h : req.headers)
+        r.headers.insert(QString::fromStdString(h.first).toLower(), QString::fromStdString(h.second));
+    r.body = QByteArray::fromStdString(req.body);
+    r.verdict = QStringLiteral("bad request");
+    const WebAnswer answer = WebAnswer::fail(QStringLiteral("bad request"));
+    r.status = res.status;
+    r.answer = answer.body;
+    qDebug().noquote() << "WebService::recordRejected:" << r.method << r.path << "status" << res.status;
+    res.set_content(answer.body.toStdString(), answer.contentType.toStdString());
+    record(r);
+}
+
+void WebService::record(WebRequest r)
+{
     {
         QMutexLocker lock(&m_mutex);
         r.id = m_nextId++;

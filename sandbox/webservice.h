@@ -72,6 +72,8 @@ signals:
 
 private:
     void handle(const httplib::Request &req, httplib::Response &res);
+    void recordRejected(const httplib::Request &req, httplib::Response &res);
+    void record(WebRequest request);
     const Endpoint *findEndpoint(const QString &route, QString *matched) const;
 
     DemoData *m_data;
