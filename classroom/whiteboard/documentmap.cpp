@@ -7,6 +7,7 @@
 #include <QJsonValue>
 
 #include <cmath>
+#include <climits>
 
 const QString DocumentMap::kDefaultDocId = QStringLiteral("DEFAULT");
 
@@ -27,11 +28,25 @@ QString valueText(const QJsonValue &value)
     return QString();
 }
 
+// Sizes and offsets; text that is no finite number reads as 0.
 double valueNumber(const QJsonValue &value)
 {
-    if (value.isDouble())
-        return value.toDouble();
-    return value.toString().toDouble();
+    const double number = value.isDouble() ? value.toDouble() : value.toString().toDouble();
+    return std::isfinite(number) ? number : 0.0;
+}
+
+// A page index; numbers beyond the int range are kept at its ends so that
+// they still clamp to the last page instead of reading as 0.
+int pageNumber(const QString &text)
+{
+    bool ok = false;
+    const qlonglong whole = text.trimmed().toLongLong(&ok);
+    if (ok)
+        return int(qBound<qlonglong>(INT_MIN, whole, INT_MAX));
+    const double number = text.trimmed().toDouble(&ok);
+    if (!ok || std::isnan(number))
+        return 0;
+    return int(qBound<double>(INT_MIN, number, INT_MAX));
 }
 
 // Draw commands of the exercises that leave the pages as they are.
@@ -326,7 +341,7 @@ void DocumentMap::applyGoto(const QJsonObject &content, ModelUpdate *update)
     const int bar = text.lastIndexOf(QLatin1Char('|'));
     if (bar >= 0)
         text = text.mid(bar + 1);
-    int page = text.trimmed().toInt();
+    int page = pageNumber(text);
     const int last = pageCount() - 1;
     if (page > last)
         page = last;

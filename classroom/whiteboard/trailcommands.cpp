@@ -44,12 +44,12 @@ QJsonObject drawCommand(const QString &command, const QJsonObject &content)
                        {QStringLiteral("content"), content}};
 }
 
-// Numbers inside commands are texts; a number sent as a JSON number is read too.
+// Numbers inside commands are texts; a number sent as a JSON number is read
+// too. Anything that is no finite number reads as 0.
 double numberValue(const QJsonValue &value)
 {
-    if (value.isDouble())
-        return value.toDouble();
-    return value.toString().toDouble();
+    const double number = value.isDouble() ? value.toDouble() : value.toString().toDouble();
+    return std::isfinite(number) ? number : 0.0;
 }
 
 } // namespace

@@ -87,6 +87,7 @@ private slots:
     void clearKeepsThePicture();
     void insertAddsBlankPageAfterCurrent();
     void pictureInsertsAfterCurrentPage();
+    void pictureWithUnreadableSizes();
     void pictureInsideLessonPlanColumn();
     void deleteOfTheOnlyPageLeavesOneBlankPage();
     void deleteOfTheLastPageShowsTheNewLast();
@@ -227,6 +228,17 @@ void TestDocumentMap::pictureInsertsAfterCurrentPage()
     QCOMPARE(picture.currentPage, 2);
 }
 
+void TestDocumentMap::pictureWithUnreadableSizes()
+{
+    DocumentMap map;
+    map.excuteMsg(R"({"domain":"draw","command":"picture","content":{"url":"u","width":"nan","height":"inf"}})", "u");
+    QCOMPARE(map.currentPage().width, 0.0);
+    QCOMPARE(map.currentPage().height, 0.0);
+    map.excuteMsg(R"({"domain":"draw","command":"picture","content":{"url":"v","width":0.5,"height":2}})", "u");
+    QCOMPARE(map.currentPage().width, 0.5);
+    QCOMPARE(map.currentPage().height, 2.0);
+}
+
 void TestDocumentMap::pictureInsideLessonPlanColumn()
 {
     DocumentMap map;
@@ -284,6 +296,10 @@ void TestDocumentMap::gotoClamps_data()
     QTest::newRow("not a number") << "abc" << 0;
     QTest::newRow("missing") << "" << 0;
     QTest::newRow("preceded by a document id") << "doc|2" << 2;
+    QTest::newRow("beyond the int range") << "99999999999" << 2;
+    QTest::newRow("far below") << "-99999999999" << 0;
+    QTest::newRow("fraction") << "1.7" << 1;
+    QTest::newRow("nan") << "nan" << 0;
 }
 
 void TestDocumentMap::gotoClamps()
