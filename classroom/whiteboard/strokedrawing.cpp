@@ -14,7 +14,11 @@ void appendSplineSegment(const QPointF &p, const QPointF &q, const QPointF &r, Q
     for (int i = 0; i < kSplineSteps; ++i) {
         const double x = kSplineA[i] * p.x() + kSplineB[i] * q.x() + kSplineC[i] * r.x();
         const double y = kSplineA[i] * p.y() + kSplineB[i] * q.y() + kSplineC[i] * r.y();
-        out->append(QPointF(static_cast<float>(x), static_cast<float>(y)));
+        // volatile: GCC 12's SLP vectoriser drops a paired double->float->double
+        // round trip at -O2, which would skip the single-precision rounding.
+        volatile float fx = static_cast<float>(x);
+        volatile float fy = static_cast<float>(y);
+        out->append(QPointF(fx, fy));
     }
 }
 
