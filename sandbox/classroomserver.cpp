@@ -297,8 +297,10 @@ void ClassroomServer::onUdpReadyRead(int listenerIndex)
             continue;
         }
         const QString peerKey = l->udpName() + QLatin1Char('/') + peer;
-        if (m_silencedUntil.value(peerKey) > now())
+        if (m_silencedUntil.value(peerKey) > now()) {
+            recordRaw(WireEvent::In, WireEvent::Udp, l->udpName(), peer, QString(), QStringLiteral("ignored: dropped link"));
             continue;
+        }
         m_silencedUntil.remove(peerKey);
         const auto decoded = WireCodec::decodeClientDatagram(datagram);
         if (!decoded.ok) {

@@ -1,0 +1,384 @@
+#include "classroomserver.h"
+#include "commandtexts.h"
+#include "rawclient.h"
+
+#include <QJsonArray>
+#include <QtTest>
+
+namespace {
+const QString kLesson = QStringLiteral("300104");
+const QString kTeacher = QStringLiteral("20001");
+const QString kStudent = QStringLiteral("1000101");
+const QString kTrail = CommandText::trail({{0.1, 0.1}, {0.2, 0.2}}, QStringLiteral("ff0000"));
+} // namespace
+
+class TstClassroomServer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        ClassroomServer::Config config;
+        config.syncBatchSize = 2;
+        m_server = new ClassroomServer(config, this);
+        QVERIFY(m_server->addListener() >= 0);
+        for (int i = 1; i <= 5; ++i)
+            m_server->appendHistory(kLesson, kTeacher, CommandText::simple(QStringLiteral("page"), QStringLiteral("goto"),
+                                                                             QStringLiteral("page"), QString::number(i)));
+    }
+    void cleanup()
+    {
+        qDeleteAll(m_clients);
+        m_clients.clear();
+        delete m_server;
+    }
+
+    void handshakeAndRelay_data()
+    {
+        QTest::addColumn<bool>("udp");
+        QTest::newRow("tcp") << false;
+        QTest::newRow("udp") << true;
+    }
+    void handshakeAndRelay()
+    {
+        QFETCH(bool, udp);
+        RawClient *teacher = client(udp, kTeacher);
+        teacher->enter();
+        QVERIFY(teacher->waitFor(QStringLiteral("\"command\":\"enterRoom\"")));
+        QCOMPARE(ackedSequences(teacher), QStringList{QStringLiteral("1")});
+        const auto entered = teacher->commands(QStringLiteral("enterRoom")).first();
+        QCOMPARE(entered.sequence, QStringLiteral("0"));
+        QCOMPARE(RawClient::json(entered).value(QLatin1String("content")).toObject().value(QLatin1String("userId")).toString(), kTeacher);
+
+        // Five history entries in batches of two: three rounds, "complete" only on the last,
+        // each round asked with the same index as the client's last received sequence.
+        QStringList replayed;
+        QStringList states;
+        for (int round = 0; round < 3; ++round) {
+            teacher->sync(2 + round, QStringLiteral("0"), QStringLiteral("1"));
+            QVERIFY(QTest::qWaitFor([&] { return teacher->commands(QStringLiteral("synchronize")).size() == round + 1; }, 5000));
+            const QJsonObject content = RawClient::json(teacher->commands(QStringLiteral("synchronize")).last())
+                                            .value(QLatin1String("content")).toObject();
+            states << content.value(QLatin1String("state")).toString();
+            for (const auto &c : content.value(QLatin1String("commands")).toArray())
+                replayed << c.toString();
+        }
+        QCOMPARE(states, (QStringList{QStringLiteral("incomplete"), QStringLiteral("incomplete"), QStringLiteral("complete")}));
+        QCOMPARE(replayed, m_server->history(kLesson));
+        QVERIFY(replayed.first().startsWith(QStringLiteral("1#{20001:")));
+
+        teacher->send(QStringLiteral("5#SYSTEM{\"command\":\"onlineState\",\"domain\":\"system\"}"));
+        QVERIFY(teacher->waitFor(QStringLiteral("\"command\":\"onlineState\"")));
+        QCOMPARE(RawClient::json(teacher->commands(QStringLiteral("onlineState")).first()).value(QLatin1String("content")).toArray(),
+                 QJsonArray{kTeacher});
+
+        RawClient *student = client(udp, kStudent);
+        student->enter();
+        QVERIFY(teacher->waitFor(QStringLiteral("{\"userId\":\"1000101\"}")));
+
+        // The student's stroke reaches the teacher with the room's next number and the student as sender.
+        student->send(QStringLiteral("2#") + kTrail);
+        QVERIFY(teacher->waitFor(QStringLiteral("\"command\":\"trail\"")));
+        QVERIFY(student->waitFor(QStringLiteral("\"currentIndex\":\"2\"")));
+        const auto relayed = teacher->commands(QStringLiteral("trail")).first();
+        QCOMPARE(relayed.sequence, QStringLiteral("6"));
+        QCOMPARE(relayed.sender, kStudent);
+        QVERIFY(relayed.body.startsWith(kTrail.chopped(1)));
+        teacher->acknowledge(relayed.sequence);
+        QVERIFY(m_server->waitFor([](const WireEvent &e) { return e.note == QLatin1String("ack 6") && e.userId == kTeacher; }));
+
+        // Sent again with the same number: acknowledged again, applied once.
+        student->send(QStringLiteral("2#") + kTrail);
+        QVERIFY(student->waitFor(QStringLiteral("\"currentIndex\":\"2\""), 2));
+        QVERIFY(m_server->waitFor([](const WireEvent &e) { return e.note == QLatin1String("duplicate"); }));
+        teacher->heartbeat(); // answered after anything the duplicate could have caused
+        QVERIFY(teacher->waitFor(QStringLiteral("heartBeat")));
+        QCOMPARE(teacher->count(QStringLiteral("\"command\":\"trail\"")), 1);
+        QCOMPARE(m_server->history(kLesson).size(), 6);
+        if (udp)
+            QVERIFY(teacher->multiRecordDatagrams > 0); // acknowledgement and answer share datagrams
+    }
+
+    void startClassReachesEveryoneAndLateComers()
+    {
+        RawClient *teacher = enteredClient(false, kTeacher);
+        teacher->send(QStringLiteral("2#SYSTEM{\"command\":\"startClass\",\"content\":{\"videoType\":\"1\",\"supplier\":\"1\",\"audioName\":\"\"},\"domain\":\"system\"}"));
+        QVERIFY(teacher->waitFor(QStringLiteral("\"command\":\"startClass\"")));
+        QCOMPARE(teacher->commands(QStringLiteral("startClass")).first().sequence, QStringLiteral("6"));
+        QVERIFY(m_server->classStarted(kLesson));
+
+        // A late student replays the start in the history and gets a fresh notice after the online state.
+        RawClient *student = client(false, kStudent);
+        student->enter();
+        QVERIFY(student->waitFor(QStringLiteral("enterRoom")));
+        student->sync(2, QStringLiteral("5"), QStringLiteral("1"));
+        QVERIFY(student->waitFor(QStringLiteral("\\\"command\\\":\\\"startClass\\\"")));
+        student->send(QStringLiteral("3#SYSTEM{\"command\":\"onlineState\",\"domain\":\"system\"}"));
+        QVERIFY(student->waitFor(QStringLiteral("\"command\":\"startClass\"")));
+        QCOMPARE(student->commands(QStringLiteral("startClass")).first().sequence, QStringLiteral("0"));
+    }
+
+    void leavingIsAnnounced_data()
+    {
+        QTest::addColumn<bool>("orderly");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("exit") << true << "exitRoom";
+        QTest::newRow("dropped link") << false << "disconnect";
+    }
+    void leavingIsAnnounced()
+    {
+        QFETCH(bool, orderly);
+        QFETCH(QString, notice);
+        RawClient *teacher = enteredClient(false, kTeacher);
+        RawClient *student = enteredClient(false, kStudent);
+        if (orderly)
+            student->send(QStringLiteral("0#SYSTEM{\"domain\":\"system\",\"command\":\"exitRoom\"}"));
+        else
+            student->tcp().abort();
+        QVERIFY(QTest::qWaitFor([&] { return !teacher->commands(notice).isEmpty(); }, 5000));
+        QCOMPARE(RawClient::json(teacher->commands(notice).first()).value(QLatin1String("content")).toObject().value(QLatin1String("userId")).toString(),
+                 kStudent);
+        QCOMPARE(m_server->members(kLesson), QStringList{kTeacher});
+    }
+
+    void sameUserTwiceKicksTheOlderLinkOut()
+    {
+        RawClient *first = enteredClient(false, kTeacher);
+        RawClient *second = enteredClient(false, kTeacher);
+        QVERIFY(first->waitFor(QStringLiteral("\"command\":\"kickOut\"")));
+        QCOMPARE(second->count(QStringLiteral("kickOut")), 0);
+        QCOMPARE(m_server->members(kLesson), QStringList{kTeacher});
+    }
+
+    void moveOrderNamesAddressAndPort()
+    {
+        RawClient *teacher = enteredClient(false, kTeacher);
+        QVERIFY(m_server->orderMove(kTeacher, QStringLiteral("127.0.0.2"), 5122));
+        QVERIFY(teacher->waitFor(QStringLiteral("changeCmd")));
+        QCOMPARE(RawClient::json(teacher->commands(QStringLiteral("changeCmd")).first()).value(QLatin1String("content")).toObject(),
+                 (QJsonObject{{QStringLiteral("cmd"), QStringLiteral("server")},
+                              {QStringLiteral("data"), QStringLiteral("127.0.0.2")},
+                              {QStringLiteral("port"), QStringLiteral("5122")}}));
+    }
+
+    void undecodableInputIsLoggedAndSkipped_data()
+    {
+        QTest::addColumn<bool>("udp");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("note");
+        QByteArray badLength = WireCodec::encodeClientDatagram(1, 2, QStringLiteral("0#{}"));
+        badLength[0] = static_cast<char>(badLength.at(0) + 3);
+        QTest::newRow("tcp line without prefix") << false << QByteArray("hello\n") << "bad line: missing AES prefix";
+        QTest::newRow("tcp line not base64") << false << QByteArray("AES!!!\n") << "bad line: not Base64";
+        QTest::newRow("tcp envelope without number") << false << WireCodec::encodeClientLine(QStringLiteral("x#{}")) << "bad envelope";
+        QTest::newRow("udp bad length") << true << badLength << "bad datagram: declared length";
+    }
+    void undecodableInputIsLoggedAndSkipped()
+    {
+        QFETCH(bool, udp);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, note);
+        RawClient *teacher = client(udp, kTeacher);
+        teacher->sendBytes(bytes);
+        QVERIFY(m_server->waitFor([&](const WireEvent &e) { return e.note.startsWith(note); }));
+        teacher->enter(); // the link still works
+        QVERIFY(teacher->waitFor(QStringLiteral("enterRoom")));
+    }
+
+    // --- Fault knobs -------------------------------------------------------
+
+    void dropLinkAfterMessages()
+    {
+        RawClient *student = enteredClient(false, kStudent);
+        RawClient *teacher = client(false, kTeacher);
+        auto faults = m_server->faults();
+        faults.dropLinkAfter = 2; // the enter request, then one more
+        m_server->setFaults(faults);
+        teacher->enter();
+        QVERIFY(teacher->waitFor(QStringLiteral("enterRoom")));
+        QVERIFY(teacher->isConnected());
+        teacher->heartbeat();
+        QTRY_VERIFY(!teacher->isConnected());
+        QVERIFY(student->waitFor(QStringLiteral("\"command\":\"disconnect\"")));
+        QCOMPARE(m_server->faults().dropLinkAfter, -1); // once per setting
+
+        RawClient *again = client(false, kTeacher);
+        again->enter();
+        again->heartbeat();
+        QVERIFY(again->waitFor(QStringLiteral("heartBeat")));
+        QVERIFY(again->isConnected());
+    }
+
+    void droppedUdpPeerIsIgnoredForAWhile()
+    {
+        RawClient *teacher = client(true, kTeacher);
+        auto faults = m_server->faults();
+        faults.dropLinkAfter = 1;
+        faults.udpDropSilenceMs = 400;
+        m_server->setFaults(faults);
+        teacher->enter();
+        QVERIFY(m_server->waitFor([](const WireEvent &e) { return e.note == QLatin1String("fault: link dropped"); }));
+        teacher->heartbeat();
+        QVERIFY(m_server->waitFor([](const WireEvent &e) { return e.note == QLatin1String("ignored: dropped link"); }));
+        // After the silence the same peer is served again.
+        QVERIFY(QTest::qWaitFor([&] {
+            teacher->heartbeat();
+            QTest::qWait(50);
+            return teacher->count(QStringLiteral("heartBeat")) > 0;
+        }, 3000));
+    }
+
+    void splitLinesArriveInPieces()
+    {
+        RawClient *teacher = client(false, kTeacher);
+        auto faults = m_server->faults();
+        faults.splitLines = 7;
+        m_server->setFaults(faults);
+        teacher->enter();
+        QVERIFY(teacher->waitFor(QStringLiteral("enterRoom")));
+        // The acknowledgement alone is longer than 60 bytes on the wire.
+        QVERIFY2(teacher->reads >= 8, qPrintable(QString::number(teacher->reads)));
+        QCOMPARE(teacher->undecodable, 0);
+        QCOMPARE(ackedSequences(teacher), QStringList{QStringLiteral("1")});
+    }
+
+    void delayedAcknowledgement()
+    {
+        RawClient *teacher = client(false, kTeacher);
+        auto faults = m_server->faults();
+        faults.ackDelayMs = 300;
+        m_server->setFaults(faults);
+        teacher->enter();
+        QVERIFY(teacher->waitFor(QStringLiteral("\"command\":\"response\"")));
+        // The room's answer goes out at once; the acknowledgement follows after the delay.
+        QCOMPARE(teacher->received.first().contains(QLatin1String("enterRoom")), true);
+        const auto events = m_server->events();
+        const auto in = std::find_if(events.cbegin(), events.cend(), [](const WireEvent &e) { return e.note == QLatin1String("enter"); });
+        const auto ack = std::find_if(events.cbegin(), events.cend(), [](const WireEvent &e) { return e.note == QLatin1String("ack (delayed)"); });
+        QVERIFY(in != events.cend() && ack != events.cend());
+        QVERIFY(in->at.msecsTo(ack->at) >= 300);
+    }
+
+    void withheldAcknowledgement()
+    {
+        RawClient *teacher = client(false, kTeacher);
+        auto faults = m_server->faults();
+        faults.withholdAcks = true;
+        m_server->setFaults(faults);
+        teacher->enter();
+        QVERIFY(teacher->waitFor(QStringLiteral("enterRoom")));
+        teacher->heartbeat();
+        QVERIFY(teacher->waitFor(QStringLiteral("heartBeat")));
+        QCOMPARE(teacher->count(QStringLiteral("\"command\":\"response\"")), 0);
+        QVERIFY(m_server->waitFor([](const WireEvent &e) { return e.note.contains(QLatin1String("withheld")); }));
+    }
+
+    void duplicatedMessages()
+    {
+        RawClient *teacher = enteredClient(false, kTeacher);
+        RawClient *student = enteredClient(false, kStudent);
+        auto faults = m_server->faults();
+        faults.duplicateMessages = true;
+        m_server->setFaults(faults);
+        student->send(QStringLiteral("2#") + kTrail);
+        QVERIFY(teacher->waitFor(QStringLiteral("\"command\":\"trail\""), 2));
+        const auto copies = teacher->commands(QStringLiteral("trail"));
+        QCOMPARE(copies.at(0).sequence, copies.at(1).sequence);
+        // Unnumbered messages (the acknowledgement) are not doubled.
+        QCOMPARE(student->count(QStringLiteral("\"currentIndex\":\"2\"")), 1);
+    }
+
+    void garbageToClients_data()
+    {
+        QTest::addColumn<bool>("udp");
+        QTest::newRow("tcp lines") << false;
+        QTest::newRow("udp datagrams") << true;
+    }
+    void garbageToClients()
+    {
+        QFETCH(bool, udp);
+        RawClient *teacher = enteredClient(udp, kTeacher);
+        const int before = teacher->received.size();
+        QVERIFY(m_server->sendGarbage(kTeacher));
+        QTRY_COMPARE(teacher->undecodable, 2);
+        if (udp)
+            QCOMPARE(teacher->received.size(), before); // no record of either datagram is taken
+    }
+
+    void refusal_data()
+    {
+        QTest::addColumn<int>("refusal");
+        QTest::newRow("stop listening") << static_cast<int>(ClassroomServer::Refusal::StopListening);
+        QTest::newRow("close at once") << static_cast<int>(ClassroomServer::Refusal::CloseAtOnce);
+    }
+    void refusal()
+    {
+        QFETCH(int, refusal);
+        RawClient *teacher = enteredClient(false, kTeacher);
+        const quint16 port = m_server->listeners().first().tcpPort;
+        m_server->setRefusal(0, static_cast<ClassroomServer::Refusal>(refusal));
+        QTRY_VERIFY(!teacher->isConnected()); // existing links are cut
+
+        // The server shares this thread, so the probe waits through the event loop.
+        QTcpSocket probe;
+        bool wasConnected = false;
+        connect(&probe, &QTcpSocket::connected, this, [&] { wasConnected = true; });
+        probe.connectToHost(QHostAddress::LocalHost, port);
+        QTRY_COMPARE(probe.state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(wasConnected, refusal == static_cast<int>(ClassroomServer::Refusal::CloseAtOnce));
+
+        m_server->setRefusal(0, ClassroomServer::Refusal::None);
+        QCOMPARE(m_server->listeners().first().tcpPort, port); // the same port serves again
+        RawClient *back = client(false, kTeacher);
+        back->enter();
+        QVERIFY(back->waitFor(QStringLiteral("enterRoom")));
+    }
+
+    void secondLoopbackListener()
+    {
+        const int index = m_server->addListener(QHostAddress(QStringLiteral("127.0.0.2")));
+        QVERIFY(index > 0);
+        const auto list = m_server->serverList();
+        QCOMPARE(list.size(), 2);
+        QCOMPARE(list.at(1).toObject().value(QLatin1String("ip")).toString(), QStringLiteral("127.0.0.2"));
+        // A client on the second address shares the rooms of the first.
+        RawClient *teacher = enteredClient(false, kTeacher);
+        auto *moved = new RawClient(false, kStudent, kLesson, m_server->listeners().at(index).tcpPort, QHostAddress(QStringLiteral("127.0.0.2")));
+        m_clients << moved;
+        QVERIFY(moved->open());
+        moved->enter();
+        QVERIFY(teacher->waitFor(QStringLiteral("{\"userId\":\"1000101\"}")));
+    }
+
+private:
+    RawClient *client(bool udp, const QString &userId)
+    {
+        const auto l = m_server->listeners().first();
+        auto *c = new RawClient(udp, userId, kLesson, udp ? l.udpPort : l.tcpPort);
+        m_clients << c;
+        if (!c->open())
+            qWarning() << "TstClassroomServer::client: cannot connect";
+        return c;
+    }
+    RawClient *enteredClient(bool udp, const QString &userId)
+    {
+        RawClient *c = client(udp, userId);
+        c->enter();
+        if (!c->waitFor(QStringLiteral("\"command\":\"enterRoom\"")))
+            qWarning() << "TstClassroomServer::enteredClient: no answer";
+        return c;
+    }
+    static QStringList ackedSequences(const RawClient *c)
+    {
+        QStringList list;
+        for (const auto &e : c->commands(QStringLiteral("response")))
+            list << RawClient::json(e).value(QLatin1String("content")).toObject().value(QLatin1String("currentIndex")).toString();
+        return list;
+    }
+
+    ClassroomServer *m_server = nullptr;
+    QList<RawClient *> m_clients;
+};
+
+QTEST_GUILESS_MAIN(TstClassroomServer)
+#include "tst_classroomserver.moc"
