@@ -1,0 +1,45 @@
+import QtQuick 2.7
+import QtQuick.Controls 2.2
+import EllipsePanel 1.0
+
+// Editing frame of an ellipse laid over the board.
+// The window builds it from text (MxResLoader.ellipsePanelFrame), calls
+// initShape() and listens to confirmed / cancelled.
+Item {
+    id: root
+    signal confirmed(string contents)
+    signal cancelled()
+
+    function initShape() { panel.setInitWindowType() }
+
+    EllipsePanel {
+        id: panel
+        anchors.fill: parent
+        onSigAmplificationFactor: zoomSlider.value = Math.min(zoomSlider.to,
+                                     Math.max(zoomSlider.from, zoomSlider.value + (factors === 1 ? 0.002 : -0.002)))
+    }
+
+    Row {
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottomMargin: 8
+        spacing: 8
+
+        Slider {
+            id: zoomSlider
+            from: 0.001
+            to: 0.21
+            stepSize: 0.002
+            value: 0.001
+            onValueChanged: panel.setAmplificationFactor(Math.floor(value * 1000))
+        }
+        Button {
+            text: qsTr("OK")
+            onClicked: root.confirmed(panel.doneBtnClicked)
+        }
+        Button {
+            text: qsTr("Cancel")
+            onClicked: root.cancelled()
+        }
+    }
+}
