@@ -1,0 +1,328 @@
+#include "shell/processglobals.h"
+#include "whiteboard/emotioncache.h"
+#include "whiteboard/getoffsetimage.h"
+#include "whiteboard/picturecache.h"
+#include "whiteboard/screenshotsaveimage.h"
+#include "whiteboard/uploadreply.h"
+
+#include <QBuffer>
+#include <QDirIterator>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// A loopback HTTP server answering GET paths from a table; silent mode
+// accepts connections and never answers (a download that hangs).
+class PictureServer : public QObject
+{
+public:
+    PictureServer()
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
+            }
+        });
+    }
+    QString url(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path); }
+
+    QMap<QString, QByteArray> routes;
+    QStringList requested;
+    bool silent = false;
+
+private:
+    void serve(QTcpSocket *socket)
+    {
+        QByteArray &buffer = m_buffers[socket];
+        buffer += socket->readAll();
+        if (!buffer.contains("\r\n\r\n"))
+            return;
+        const QString path = QString::fromLatin1(buffer.split(' ').value(1));
+        requested << path;
+        if (silent)
+            return;
+        const bool found = routes.contains(path);
+        const QByteArray body = routes.value(path);
+        socket->write((found ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n") + QByteArray("Content-Length: ")
+                      + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    QMap<QTcpSocket *, QByteArray> m_buffers;
+};
+
+// 800 x 1600: red top half, blue bottom half.
+QByteArray twoBandPng()
+{
+    QImage image(800, 1600, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QPainter(&image).fillRect(0, 800, 800, 800, Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+bool isRed(QRgb c) { return qRed(c) > 200 && qBlue(c) < 60; }
+bool isBlue(QRgb c) { return qBlue(c) > 200 && qRed(c) < 60; }
+
+QStringList filesUnder(const QString &dir)
+{
+    QStringList out;
+    QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << it.next();
+    return out;
+}
+
+} // namespace
+
+class TestCourseImages : public QObject
+{
+    Q_OBJECT
+
+private:
+    GetOffsetImage *makeLoader(const QString &root)
+    {
+        auto *loader = new GetOffsetImage(root, this);
+        GetOffsetImage::ReferenceSizes sizes;
+        sizes.boardWidth = 1000;
+        sizes.boardHeight = 600;
+        sizes.fullWidth = 1200;
+        sizes.fullHeight = 720;
+        loader->setReferenceSizes(sizes);
+        loader->setBoardHeight(600);
+        return loader;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ProcessGlobals::instance().currentIsOldVersion = false;
+    }
+
+    void cacheNames_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("folder and file") << "http://h/doc/ab12/page3.jpg" << "ab12page3.jpg";
+        QTest::newRow("no slash") << "page.jpg" << "temp.jpg";
+        QTest::newRow("dot dot segments") << "http://h/../.." << "temp.jpg";
+        QTest::newRow("dot segments") << "http://h/./." << "temp.jpg";
+        QTest::newRow("backslashes") << "http://h/a/..\\..\\evil.jpg" << "a.._.._evil.jpg";
+        QTest::newRow("drive letter") << "http://h/C:/evil.jpg" << "C_evil.jpg";
+        QTest::newRow("query") << "http://h/v?doc=1/p?x=2" << "v_doc_1p_x_2";
+    }
+    void cacheNames()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, name);
+        QCOMPARE(PictureCache::cacheFileName(url), name);
+    }
+
+    void emotionNames()
+    {
+        QCOMPARE(PictureCache::emotionFileName(QStringLiteral("http://h/face/smile")), QStringLiteral("smile_pad.gif"));
+        QCOMPARE(PictureCache::emotionFileName(QStringLiteral("http://h/face/..")), QStringLiteral(".._pad.gif"));
+        QCOMPARE(PictureCache::pathInside(QStringLiteral("/tmp/x"), QStringLiteral("..")), QString());
+        QCOMPARE(PictureCache::pathInside(QStringLiteral("/tmp/x"), QStringLiteral("a/b")), QString());
+        QCOMPARE(PictureCache::pathInside(QStringLiteral("/tmp/x/"), QStringLiteral("a.jpg")), QStringLiteral("/tmp/x/a.jpg"));
+    }
+
+    void scalingAndWindow()
+    {
+        QCOMPARE(PictureCache::scaledPictureSize(QSize(800, 1600), 1000, 600, false), QSize(1000, 2000));
+        // Old layout: height in golden-ratio pages of the reference height.
+        QCOMPARE(PictureCache::scaledPictureSize(QSize(800, 1600), 1000, 600, true), QSize(1000, qRound(600 * (2.0 / 0.618))));
+        QVERIFY(!PictureCache::scaledPictureSize(QSize(0, 10), 1000, 600, false).isValid());
+        QCOMPARE(PictureCache::windowRect(QSize(1000, 2000), 600, -1.5), QRect(0, 900, 1000, 600));
+        QCOMPARE(PictureCache::windowRect(QSize(1000, 300), 600, 0), QRect(0, 0, 1000, 300));
+    }
+
+    void loadScalesCachesAndCutsWindows()
+    {
+        QTemporaryDir root;
+        PictureServer server;
+        server.routes.insert(QStringLiteral("/doc/ab12/page3.jpg"), twoBandPng());
+        GetOffsetImage *loader = makeLoader(root.path());
+        QVERIFY(loader->cacheFolder().contains(QLatin1String("/Qiro/ImageC16/")));
+        QSignalSpy shown(loader, &GetOffsetImage::reShowOffsetImage);
+        QSignalSpy height(loader, &GetOffsetImage::sigCurrentImageHeight);
+
+        loader->getOffSetImage(server.url(QStringLiteral("/doc/ab12/page3.jpg")), 0);
+        QCOMPARE(loader->currentImage().size(), QSize(1000, 2000));
+        QCOMPARE(loader->imageHeight(), 2000.0);
+        QCOMPARE(loader->imageHeightRatio(), 2000.0 / 600.0);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.at(0).at(0).toInt(), 1000);
+        QCOMPARE(shown.at(0).at(1).toInt(), 600);
+        QCOMPARE(height.size(), 1);
+        QCOMPARE(height.at(0).at(0).toDouble(), 2000.0);
+        QVERIFY(QFileInfo::exists(loader->cacheFolder() + QStringLiteral("ab12page3.jpg")));
+
+        // The provider serves the window whatever the id.
+        ImageProvider *provider = loader->imageProvider();
+        QSize size;
+        QCOMPARE(provider->requestImage(QStringLiteral("0.123"), &size, QSize()).size(), QSize(1000, 600));
+        delete provider;
+
+        // Scrolling to -1.5 board heights shows rows 900..1500: 100 red rows, then blue.
+        loader->getOffSetImage(-1.5);
+        const QImage window = loader->publishedWindow();
+        QCOMPARE(window.size(), QSize(1000, 600));
+        QVERIFY(isRed(window.pixel(500, 50)));
+        QVERIFY(isBlue(window.pixel(500, 300)));
+        QCOMPARE(height.size(), 1);   // scrolling does not announce a new picture
+
+        // A second load reads the cache, no download.
+        loader->clearImage();
+        loader->getOffSetImage(server.url(QStringLiteral("/doc/ab12/page3.jpg")), 0);
+        QCOMPARE(server.requested.size(), 1);
+        QCOMPARE(loader->currentImage().size(), QSize(1000, 2000));
+    }
+
+    void enlargedViewUsesFullSize()
+    {
+        QTemporaryDir root;
+        PictureServer server;
+        server.routes.insert(QStringLiteral("/d/big/p.png"), twoBandPng());
+        GetOffsetImage *loader = makeLoader(root.path());
+        loader->setBoardHeight(720);
+        loader->getOffSetImage(server.url(QStringLiteral("/d/big/p.png")), 1);
+        QCOMPARE(loader->imageHeight(), 2400.0);
+        QCOMPARE(loader->imageHeightRatio(), 2400.0 / 720.0);
+        const QImage window = loader->publishedWindow();
+        QCOMPARE(window.size(), QSize(1200, 720));
+        QVERIFY(isRed(window.pixel(600, 400)));   // row 1120 of 2400
+        QVERIFY(isBlue(window.pixel(600, 700)));  // row 1420
+    }
+
+    void pathTrickNeverWritesOutsideCache()
+    {
+        QTemporaryDir root;
+        PictureServer server;
+        server.routes.insert(QStringLiteral("/a/..%2F..%2F..%2Fescape.png"), twoBandPng());
+        server.routes.insert(QStringLiteral("/x/.."), twoBandPng());
+        GetOffsetImage *loader = makeLoader(root.path());
+        loader->getOffSetImage(server.url(QStringLiteral("/a/..%2F..%2F..%2Fescape.png")), 0);
+        loader->getOffSetImage(QStringLiteral("http://127.0.0.1:%1/x/..").arg(QUrl(server.url("/")).port()), 0);
+        const QStringList files = filesUnder(root.path());
+        QVERIFY(!files.isEmpty());
+        for (const QString &f : files)
+            QCOMPARE(QFileInfo(f).absolutePath() + QLatin1Char('/'), QDir(loader->cacheFolder()).absolutePath() + QLatin1Char('/'));
+    }
+
+    void hangingDownloadEndsAtTheLimit()
+    {
+        QTemporaryDir root;
+        PictureServer server;
+        server.silent = true;
+        GetOffsetImage *loader = makeLoader(root.path());
+        loader->setDownloadTimeout(200);
+        QSignalSpy shown(loader, &GetOffsetImage::reShowOffsetImage);
+        QElapsedTimer clock;
+        clock.start();
+        loader->getOffSetImage(server.url(QStringLiteral("/slow/p.jpg")), 0);
+        QVERIFY(clock.elapsed() < 5000);
+        QCOMPARE(loader->imageHeight(), 0.0);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.at(0).at(1).toInt(), 0);
+        QVERIFY(filesUnder(root.path()).isEmpty());
+    }
+
+    void emotionPicturesAreCached()
+    {
+        QTemporaryDir dir;
+        PictureServer server;
+        server.routes.insert(QStringLiteral("/face/smile_pad.gif"), QByteArray("GIF89a-data"));
+        EmotionCache cache(dir.path() + QStringLiteral("/emotion/"), 500);
+        const QString url = cache.localUrl(server.url(QStringLiteral("/face/smile")));
+        QCOMPARE(url, QUrl::fromLocalFile(dir.path() + QStringLiteral("/emotion/smile_pad.gif")).toString());
+        QFile file(QUrl(url).toLocalFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("GIF89a-data"));
+        QCOMPARE(cache.localUrl(server.url(QStringLiteral("/face/smile"))), url);
+        QCOMPARE(server.requested.size(), 1);
+
+        // A failed download caches nothing, so the next try downloads again.
+        QCOMPARE(cache.localUrl(server.url(QStringLiteral("/face/missing"))), QString());
+        QVERIFY(!QFileInfo::exists(dir.path() + QStringLiteral("/emotion/missing_pad.gif")));
+    }
+
+    void uploadReplies_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("upper case success, https made http")
+            << R"({"message":"SUCCESS","data":{"url":"https://cdn/x.png"}})" << "http://cdn/x.png";
+        QTest::newRow("success") << R"({"message":"success","data":{"url":"http://cdn/y.png"}})" << "http://cdn/y.png";
+        QTest::newRow("failure") << R"({"message":"fail","data":{"url":"http://cdn/y.png"}})" << "";
+        QTest::newRow("no url") << R"({"message":"success","data":{}})" << "";
+        QTest::newRow("not json") << "<html>" << "";
+    }
+    void uploadReplies()
+    {
+        QFETCH(QString, reply);
+        QFETCH(QString, url);
+        const QString command = pictureCommandFromUploadReply(reply, 3, 0.5, 1.0);
+        if (url.isEmpty()) {
+            QVERIFY(command.isEmpty());
+            return;
+        }
+        const QJsonObject obj = QJsonDocument::fromJson(command.toUtf8()).object();
+        QCOMPARE(obj.value("command").toString(), QStringLiteral("picture"));
+        QCOMPARE(obj.value("domain").toString(), QStringLiteral("draw"));
+        const QJsonObject content = obj.value("content").toObject();
+        QCOMPARE(content.value("type").toString(), QStringLiteral("picture"));
+        QCOMPARE(content.value("pageIndex").toString(), QStringLiteral("3"));
+        QCOMPARE(content.value("url").toString(), url);
+        QCOMPARE(content.value("width").toString(), QStringLiteral("0.5"));
+        QCOMPARE(content.value("height").toString(), QStringLiteral("1"));
+    }
+
+    void screenshotsGoToTheTemporaryFolder()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + QStringLiteral("/tempimages");
+        QDir().mkpath(folder + QStringLiteral("/sub"));
+        for (const QString &name : {QStringLiteral("/a.png"), QStringLiteral("/b.JPG"), QStringLiteral("/sub/c.jpg"), QStringLiteral("/keep.txt")}) {
+            QFile f(folder + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        ScreenshotSaveImage shots(folder);
+        QCOMPARE(filesUnder(folder), QStringList{folder + QStringLiteral("/keep.txt")});
+
+        QSignalSpy saved(&shots, &ScreenshotSaveImage::sigSendScreenshotName);
+        QImage image(40, 30, QImage::Format_ARGB32);
+        image.fill(Qt::green);
+        QVERIFY(shots.saveImage(image));
+        QCOMPARE(saved.size(), 1);
+        const QString path = saved.at(0).at(0).toString();
+        QVERIFY(path.startsWith(folder + QLatin1Char('/')) && path.endsWith(QLatin1String(".jpg")));
+        QVERIFY(QFileInfo::exists(path));
+        QVERIFY(shots.tempGrabPicture().startsWith(folder + QLatin1Char('/')));
+
+        QFile crop(shots.tempGrabPicture());
+        QVERIFY(crop.open(QIODevice::WriteOnly));
+        crop.close();
+        shots.deleteTempImage();
+        QVERIFY(!QFileInfo::exists(path));
+        QVERIFY(!QFileInfo::exists(crop.fileName()));
+        QVERIFY(shots.tempGrabPicture().isEmpty());
+
+        QVERIFY(!shots.saveImage(QImage()));
+        QCOMPARE(saved.size(), 1);
+    }
+};
+
+QTEST_MAIN(TestCourseImages)
+#include "tst_courseimages.moc"
