@@ -318,6 +318,153 @@ QJsonArray DemoData::evaluations() const
     return QJsonArray{record(4101, 3, 20), record(4102, 4, 5)};
 }
 
+QJsonArray DemoData::lessonDocList() const
+{
+    QJsonArray list;
+    for (const auto &doc : m_documents) {
+        QJsonArray children;
+        for (int page = 1; page <= doc.pageCount; ++page)
+            children.append(QJsonObject{{QStringLiteral("docId"), doc.docId.toLongLong() * 100 + page}});
+        list.append(QJsonObject{{QStringLiteral("docName"), doc.title},
+                                {QStringLiteral("docId"), doc.docId.toLongLong()},
+                                {QStringLiteral("childDocs"), children}});
+    }
+    return list;
+}
+
+QString DemoData::childDocPicturePath(const QString &childDocId) const
+{
+    const qint64 id = childDocId.toLongLong();
+    const QString docId = QString::number(id / 100);
+    const int page = static_cast<int>(id % 100);
+    for (const auto &doc : m_documents)
+        if (doc.docId == docId && page >= 1 && page <= doc.pageCount)
+            return QStringLiteral("/courseware/%1/%2.png").arg(docId).arg(page);
+    return {};
+}
+
+QJsonArray DemoData::lessonMedia() const
+{
+    const QString base = httpBase();
+    const auto entry = [&](const QString &type, const QString &name, qint64 docFid, int pageNo) {
+        return QJsonObject{{QStringLiteral("mediaType"), type},
+                           {QStringLiteral("docName"), name},
+                           {QStringLiteral("fileUrl"), base + QStringLiteral("/media/silence.wav")},
+                           {QStringLiteral("docFid"), docFid},
+                           {QStringLiteral("pageNo"), pageNo},
+                           {QStringLiteral("docId"), docFid}};
+    };
+    return QJsonArray{entry(QStringLiteral("LESSON"), QStringLiteral("课堂音频.wav"), 0, 0),
+                      entry(QStringLiteral("DOC"), QStringLiteral("课件朗读.wav"), m_documents.first().docId.toLongLong(), 0),
+                      entry(QStringLiteral("PAGE"), QStringLiteral("第一页讲解.wav"), m_documents.first().docId.toLongLong(), 1)};
+}
+
+QJsonObject DemoData::emotionGroups() const
+{
+    const QString base = httpBase();
+    QJsonArray groups;
+    for (int group = 1; group <= 2; ++group) {
+        QJsonArray icons;
+        for (int i = 1; i <= 3; ++i) {
+            const int id = (group - 1) * 3 + i;
+            // The client adds ".png" or "_pad.gif" to this URL.
+            icons.append(QJsonObject{{QStringLiteral("id"), id},
+                                     {QStringLiteral("url"), QStringLiteral("%1/emoticons/%2").arg(base).arg(id)}});
+        }
+        groups.append(QJsonObject{{QStringLiteral("groupId"), QString::number(group)}, {QStringLiteral("ets"), icons}});
+    }
+    return QJsonObject{{QStringLiteral("emotions"), groups}};
+}
+
+QJsonArray DemoData::lessonPlans() const
+{
+    const QJsonObject plan = lessonPlan();
+    QJsonArray items;
+    int order = 1;
+    for (const auto &c : plan.value(QLatin1String("columns")).toArray()) {
+        const QJsonObject column = c.toObject();
+        QJsonArray questions;
+        for (const auto &q : column.value(QLatin1String("questions")).toArray())
+            questions.append(QJsonObject{{QStringLiteral("id"), q.toString()},
+                                         {QStringLiteral("resourceId"), q.toString()},
+                                         {QStringLiteral("resourceContents"), QJsonArray()}});
+        items.append(QJsonObject{{QStringLiteral("itemId"), column.value(QLatin1String("columnId")).toString().toLongLong()},
+                                 {QStringLiteral("itemName"), column.value(QLatin1String("columnName"))},
+                                 {QStringLiteral("itemType"), 1},
+                                 {QStringLiteral("orderNo"), order++},
+                                 {QStringLiteral("questionInfos"), questions},
+                                 {QStringLiteral("resourceContents"), QJsonArray()}});
+    }
+    const qint64 planId = plan.value(QLatin1String("planId")).toString().toLongLong();
+    const Document doc = m_documents.at(1);
+    return QJsonArray{
+        QJsonObject{{QStringLiteral("id"), planId},
+                    {QStringLiteral("planName"), plan.value(QLatin1String("planName"))},
+                    {QStringLiteral("createName"), m_teacher.realName},
+                    {QStringLiteral("planDesc"), QStringLiteral("课前预习、课堂练习和课后作业")},
+                    {QStringLiteral("planType"), 1},
+                    {QStringLiteral("planInfo"), QJsonObject{{QStringLiteral("planId"), planId}, {QStringLiteral("items"), items}}}},
+        QJsonObject{{QStringLiteral("id"), doc.docId.toLongLong()},
+                    {QStringLiteral("planName"), doc.title},
+                    {QStringLiteral("createName"), m_teacher.realName},
+                    {QStringLiteral("planDesc"), QStringLiteral("长图讲义")},
+                    {QStringLiteral("planType"), 2},
+                    {QStringLiteral("planInfo"),
+                     QJsonObject{{QStringLiteral("planId"), doc.docId.toLongLong()},
+                                 {QStringLiteral("items"), QJsonArray()},
+                                 {QStringLiteral("lessonDoc"), QJsonObject{{QStringLiteral("images"), QJsonArray::fromStringList(pageUrls(doc.docId))}}}}}},
+    };
+}
+
+QString DemoData::trailFile(const QString &lessonId) const
+{
+    QStringList lines{QStringLiteral("version:3.10.19")};
+    qint64 time = QDateTime(m_now.date(), QTime(19, 0)).toMSecsSinceEpoch();
+    for (const QString &command : trailCommands(lessonId)) {
+        lines << QStringLiteral("{%1:%2}#%3").arg(m_teacher.teacherId).arg(time).arg(command);
+        time += 4000;
+    }
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+QString DemoData::storeUpload(const QString &fileName, const QByteArray &bytes)
+{
+    QMutexLocker lock(&m_mutex);
+    const QString suffix = fileName.section(QLatin1Char('.'), -1).toLower();
+    const QString path = QStringLiteral("/uploads/%1.%2").arg(m_uploads.size() + 1).arg(suffix.isEmpty() ? QStringLiteral("bin") : suffix);
+    m_uploads.insert(path, bytes);
+    return m_httpBase + path;
+}
+
+QByteArray DemoData::upload(const QString &path) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_uploads.value(path);
+}
+
+QByteArray DemoData::silenceWav()
+{
+    const quint32 rate = 8000;
+    const quint32 samples = rate; // one second, 8-bit mono
+    QByteArray wav;
+    const auto u32 = [&](quint32 v) { for (int i = 0; i < 4; ++i) wav.append(static_cast<char>((v >> (8 * i)) & 0xFF)); };
+    const auto u16 = [&](quint16 v) { wav.append(static_cast<char>(v & 0xFF)); wav.append(static_cast<char>(v >> 8)); };
+    wav.append("RIFF");
+    u32(36 + samples);
+    wav.append("WAVEfmt ");
+    u32(16);
+    u16(1);     // PCM
+    u16(1);     // mono
+    u32(rate);
+    u32(rate);  // bytes per second
+    u16(1);     // block align
+    u16(8);     // bits per sample
+    wav.append("data");
+    u32(samples);
+    wav.append(QByteArray(static_cast<int>(samples), static_cast<char>(0x80)));
+    return wav;
+}
+
 QByteArray DemoData::picture(const QString &path) const
 {
     {
@@ -339,7 +486,7 @@ QByteArray DemoData::renderPicture(const QString &path) const
     // Text needs the GUI application's fonts; without one the pictures are drawn without labels.
     const bool canWrite = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
     static const QRegularExpression pagePath(QStringLiteral("^/courseware/(\\w+)/(\\d+)\\.png$"));
-    static const QRegularExpression iconPath(QStringLiteral("^/(emoticons|heads)/(\\d+)\\.png$"));
+    static const QRegularExpression iconPath(QStringLiteral("^/(emoticons|heads)/(\\d+)(\\.png|_pad\\.gif)$"));
     if (const auto m = pagePath.match(path); m.hasMatch()) {
         const QString docId = m.captured(1);
         const int page = m.captured(2).toInt();

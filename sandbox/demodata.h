@@ -86,6 +86,22 @@ public:
     QStringList leaveRequests() const;     // "lessonId|reason", in order
     QJsonArray evaluations() const;        // SQ evaluation records
 
+    // --- Classroom resources -------------------------------------------
+    // Courseware documents as the lesson's document list: {docName, docId, childDocs[{docId}]};
+    // every page is a child document whose id is docId * 100 + page.
+    QJsonArray lessonDocList() const;
+    QString childDocPicturePath(const QString &childDocId) const; // "" when unknown
+    QJsonArray lessonMedia() const;        // {mediaType, docName, fileUrl, docFid, pageNo, docId}
+    QJsonObject emotionGroups() const;     // {"emotions":[{"groupId","ets":[{"id","url"}]}]}
+    QJsonArray lessonPlans() const;        // the cloud-class plan list of a lesson
+    // The recorded whiteboard file: a version line, then "{sender:time}#command" per line.
+    QString trailFile(const QString &lessonId) const;
+    // Files uploaded to the sandbox, served back under "/uploads/".
+    QString storeUpload(const QString &fileName, const QByteArray &bytes);
+    QByteArray upload(const QString &path) const;
+    // A second of silence as WAV, for media lists.
+    static QByteArray silenceWav();
+
     // Generated pictures by URL path ("/courseware/<doc>/<n>.png",
     // "/emoticons/<n>.png", "/heads/<id>.png"); empty when unknown.
     QByteArray picture(const QString &path) const;
@@ -104,4 +120,5 @@ private:
     QStringList m_leaveRequests;
     QDateTime m_now;
     mutable QHash<QString, QByteArray> m_pictures;
+    QHash<QString, QByteArray> m_uploads;
 };

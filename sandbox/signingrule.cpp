@@ -9,11 +9,12 @@ SigningRule SigningRule::unsigned_(Source source)
     return rule;
 }
 
-SigningRule SigningRule::form(Digest digest, bool tokenRequired)
+SigningRule SigningRule::form(Digest digest, bool tokenRequired, Encoding encoding)
 {
     SigningRule rule;
     rule.source = Source::Form;
     rule.digest = digest;
+    rule.encoding = encoding;
     rule.tokenRequired = tokenRequired;
     return rule;
 }

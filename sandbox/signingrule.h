@@ -23,7 +23,7 @@ struct SigningRule
     bool tokenRequired = false;
 
     static SigningRule unsigned_(Source source = Source::Form);
-    static SigningRule form(Digest digest, bool tokenRequired = true);
+    static SigningRule form(Digest digest, bool tokenRequired = true, Encoding encoding = Encoding::Utf8);
     static SigningRule query(Digest digest, Encoding encoding, bool tokenRequired = true);
 };
 

@@ -107,6 +107,68 @@ WebAnswer picture(const WebRequest &r, WebService &service)
     return WebAnswer::bytes(png, "image/png");
 }
 
+WebAnswer lessonDocList(const WebRequest &, WebService &service)
+{
+    return WebAnswer::success(service.data()->lessonDocList());
+}
+
+WebAnswer viewLessonDoc(const WebRequest &r, WebService &service)
+{
+    const QString path = service.data()->childDocPicturePath(r.query.value(QStringLiteral("docId")));
+    const QByteArray png = path.isEmpty() ? QByteArray() : service.data()->picture(path);
+    return png.isEmpty() ? WebAnswer::notFound() : WebAnswer::bytes(png, "image/png");
+}
+
+WebAnswer trailAndVoice(const WebRequest &, WebService &service)
+{
+    return WebAnswer::success(service.data()->lessonMedia());
+}
+
+WebAnswer emotions(const WebRequest &, WebService &service)
+{
+    return WebAnswer::success(service.data()->emotionGroups());
+}
+
+WebAnswer trailUrl(const WebRequest &r, WebService &service)
+{
+    return WebAnswer::success(service.data()->httpBase() + QStringLiteral("/files/trail/") + param(r, "lessonId") + QStringLiteral(".txt"));
+}
+
+WebAnswer trailFile(const WebRequest &r, WebService &service)
+{
+    const QString lessonId = WebService::stripVersion(r.path).section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0);
+    return WebAnswer::bytes(service.data()->trailFile(lessonId).toUtf8(), "text/plain;charset=UTF-8");
+}
+
+WebAnswer lessonPlans(const WebRequest &, WebService &service)
+{
+    return WebAnswer::success(service.data()->lessonPlans());
+}
+
+WebAnswer uploadLessonImage(const WebRequest &r, WebService &service)
+{
+    if (!r.files.contains(QStringLiteral("image")))
+        return WebAnswer::fail(QStringLiteral("missing image"));
+    const auto file = r.files.value(QStringLiteral("image"));
+    const QString url = service.data()->storeUpload(file.fileName, file.content);
+    return WebAnswer::success(QJsonObject{{QStringLiteral("url"), url}});
+}
+
+WebAnswer uploaded(const WebRequest &r, WebService &service)
+{
+    const QString path = WebService::stripVersion(r.path);
+    const QByteArray bytes = service.data()->upload(path);
+    if (bytes.isEmpty())
+        return WebAnswer::notFound();
+    const QString suffix = path.section(QLatin1Char('.'), -1);
+    return WebAnswer::bytes(bytes, suffix == QLatin1String("png") ? "image/png" : "image/jpeg");
+}
+
+WebAnswer media(const WebRequest &, WebService &)
+{
+    return WebAnswer::bytes(DemoData::silenceWav(), "audio/wav");
+}
+
 } // namespace
 
 QList<WebService::Endpoint> standardEndpoints()
@@ -117,6 +179,9 @@ QList<WebService::Endpoint> standardEndpoints()
     const auto upperForm = SigningRule::form(Digest::Upper);
     const auto lowerForm = SigningRule::form(Digest::Lower);
     auto loginRule = SigningRule::form(Digest::Lower, false);
+    // The classroom's courseware and media lists hash the Latin-1 bytes of their urlencoded text.
+    const auto latin1Form = SigningRule::form(Digest::Upper, true, Encoding::Latin1);
+    const auto plain = SigningRule::unsigned_(Source::None);
     return {
         {QStringLiteral("/log/logUpload"), SigningRule::query(Digest::Upper, Encoding::Utf8OrLatin1), logUpload},
         {QStringLiteral("/app/netWork/getIPList"), upperForm, serverList},
@@ -127,8 +192,19 @@ QList<WebService::Endpoint> standardEndpoints()
         {QStringLiteral("/app/leave/insertLeave"), upperForm, insertLeave},
         {QStringLiteral("/app/leave/leaveLastCount"), upperForm, leaveLastCount},
         {QStringLiteral("/pli/findevaluation"), upperForm, findEvaluation},
-        {QStringLiteral("/courseware/"), SigningRule::unsigned_(Source::None), picture, true},
-        {QStringLiteral("/emoticons/"), SigningRule::unsigned_(Source::None), picture, true},
-        {QStringLiteral("/heads/"), SigningRule::unsigned_(Source::None), picture, true},
+        {QStringLiteral("/lesson/getStuLessonDocList"), latin1Form, lessonDocList},
+        {QStringLiteral("/lesson/getTrailAndVoice"), latin1Form, trailAndVoice},
+        {QStringLiteral("/lesson/viewStuLessonDoc"), plain, viewLessonDoc},
+        {QStringLiteral("/version/getEmotion"), plain, emotions},
+        {QStringLiteral("/lesson/getTrailUrl"), upperForm, trailUrl},
+        {QStringLiteral("/api/lessonPlan/getLessonList"), upperForm, lessonPlans},
+        {QStringLiteral("/file/uploadLessonImg"), SigningRule::query(Digest::Upper, Encoding::Utf8), uploadLessonImage},
+        // Files handed out by the answers above.
+        {QStringLiteral("/courseware/"), plain, picture, true},
+        {QStringLiteral("/emoticons/"), plain, picture, true},
+        {QStringLiteral("/heads/"), plain, picture, true},
+        {QStringLiteral("/files/trail/"), plain, trailFile, true},
+        {QStringLiteral("/uploads/"), plain, uploaded, true},
+        {QStringLiteral("/media/"), plain, media, true},
     };
 }

@@ -1,6 +1,7 @@
 #include "demodata.h"
 #include "signing.h"
 #include "webservice.h"
+#include "wirecodec.h"
 
 #include <QHttpMultiPart>
 #include <QImage>
@@ -204,6 +205,70 @@ private slots:
         QCOMPARE(image.size(), QSize(800, 1600));
     }
 
+    void coursewareListLeadsToPagePictures()
+    {
+        const auto params = signedUpper({{QStringLiteral("token"), m_data.account().token},
+                                         {QStringLiteral("lessonId"), QStringLiteral("300104")},
+                                         {QStringLiteral("userId"), QStringLiteral("20001")},
+                                         {QStringLiteral("type"), QStringLiteral("TEA")}});
+        const QJsonArray docs = send(QStringLiteral("/v2.4/lesson/getStuLessonDocList?"), Kind::UrlEncoded, params)
+                                    .value(QLatin1String("data")).toArray();
+        QCOMPARE(docs.size(), m_data.documents().size());
+        const QJsonObject first = docs.first().toObject();
+        QCOMPARE(first.value(QLatin1String("docName")).toString(), m_data.documents().first().title);
+        const QString child = QString::number(first.value(QLatin1String("childDocs")).toArray().first().toObject()
+                                                   .value(QLatin1String("docId")).toVariant().toLongLong());
+        const QImage page = QImage::fromData(get(QStringLiteral("/lesson/viewStuLessonDoc?userId=20001&docId=") + child), "PNG");
+        QCOMPARE(page.size(), QSize(800, 600));
+    }
+
+    void recordedTrailFileReplaysAsEnvelopes()
+    {
+        const auto params = signedUpper({{QStringLiteral("token"), m_data.account().token},
+                                         {QStringLiteral("lessonId"), QStringLiteral("300103")},
+                                         {QStringLiteral("userType"), QStringLiteral("TEA")}});
+        const QString url = send(QStringLiteral("/lesson/getTrailUrl"), Kind::Multipart, params).value(QLatin1String("data")).toString();
+        QVERIFY(url.startsWith(QStringLiteral("http://%1/").arg(m_service->base())));
+        const QStringList lines = QString::fromUtf8(get(QUrl(url).path())).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.first(), QStringLiteral("version:3.10.19"));
+        QCOMPARE(lines.size() - 1, m_data.trailCommands(QStringLiteral("300103")).size());
+        // Each command line, numbered by the client, must split like a server envelope.
+        for (const QString &line : lines.mid(1)) {
+            const auto e = WireCodec::splitServerEnvelope(QStringLiteral("1#") + line);
+            QVERIFY(e.valid);
+            QCOMPARE(e.sender, m_data.teacher().teacherId);
+            QVERIFY(QJsonDocument::fromJson(e.body.toUtf8()).isObject());
+        }
+    }
+
+    void emoticonsAndUploadsAreServed()
+    {
+        QNetworkRequest request(QUrl(QStringLiteral("http://%1/version/getEmotion?").arg(m_service->base())));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+        const QJsonArray groups = finish(m_manager.post(request, "currentVersion=1")).value(QLatin1String("data")).toObject()
+                                      .value(QLatin1String("emotions")).toArray();
+        QVERIFY(!groups.isEmpty());
+        const QString icon = groups.first().toObject().value(QLatin1String("ets")).toArray().first().toObject()
+                                 .value(QLatin1String("url")).toString();
+        for (const char *suffix : {".png", "_pad.gif"})
+            QVERIFY(!QImage::fromData(get(QUrl(icon + QLatin1String(suffix)).path())).isNull());
+
+        const auto params = signedUpper({{QStringLiteral("token"), m_data.account().token},
+                                         {QStringLiteral("lessonId"), QStringLiteral("300104")}});
+        auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        QHttpPart part;
+        part.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("image/png"));
+        part.setHeader(QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"image\"; filename=\"/tmp/a b.png\""));
+        part.setBody(QByteArray("not really a png"));
+        multi->append(part);
+        QNetworkReply *reply = m_manager.post(QNetworkRequest(QUrl(QStringLiteral("http://%1/file/uploadLessonImg?%2")
+                                                                       .arg(m_service->base(), Signing::paramText(params)))), multi);
+        multi->setParent(reply);
+        const QString url = finish(reply).value(QLatin1String("data")).toObject().value(QLatin1String("url")).toString();
+        QVERIFY(url.endsWith(QLatin1String(".png")));
+        QCOMPARE(get(QUrl(url).path()), QByteArray("not really a png"));
+    }
+
     void stripVersion_data()
     {
         QTest::addColumn<QString>("path");
@@ -222,6 +287,16 @@ private slots:
     }
 
 private:
+    QByteArray get(const QString &pathAndQuery)
+    {
+        QNetworkReply *reply = m_manager.get(QNetworkRequest(QUrl(QStringLiteral("http://%1%2").arg(m_service->base(), pathAndQuery))));
+        QSignalSpy done(reply, &QNetworkReply::finished);
+        if (!reply->isFinished())
+            done.wait(10000);
+        reply->deleteLater();
+        return reply->readAll();
+    }
+
     Signing::Params signedUpper(Signing::Params params) const
     {
         params.insert(QStringLiteral("apiVersion"), QStringLiteral("2.4"));
