@@ -173,6 +173,62 @@ QJsonObject DemoData::lessonDocument(const Lesson &lesson, int socketFlag) const
                        {QStringLiteral("success"), true}};
 }
 
+bool DemoData::findLesson(const QString &lessonId, Lesson *lesson) const
+{
+    for (const auto &l : m_lessons) {
+        if (l.lessonId == lessonId) {
+            *lesson = l;
+            return true;
+        }
+    }
+    return false;
+}
+
+QJsonArray DemoData::recordings(const QString &lessonId) const
+{
+    Lesson lesson;
+    if (!findLesson(lessonId, &lesson) || !lesson.hasRecording)
+        return {};
+    // Recording ids are the lesson id and a running digit.
+    return QJsonArray{QJsonObject{{QStringLiteral("id"), lessonId.toLongLong() * 10 + 1},
+                                  {QStringLiteral("number"), lessonId + QStringLiteral("01")},
+                                  {QStringLiteral("hasVoice"), 1}}};
+}
+
+QString DemoData::lessonOfRecording(const QString &recordingId) const
+{
+    return QString::number(recordingId.toLongLong() / 10);
+}
+
+QJsonArray DemoData::miniCatalog(const QString &classId) const
+{
+    QJsonArray list;
+    for (const auto &m : miniLessons()) {
+        const QJsonObject lesson = m.toObject();
+        if (!classId.isEmpty() && QString::number(lesson.value(QLatin1String("id")).toInt()) != classId)
+            continue;
+        list.append(QJsonObject{{QStringLiteral("executionPlanId"), lesson.value(QLatin1String("executionPlanId"))},
+                                {QStringLiteral("title"), lesson.value(QLatin1String("title"))},
+                                {QStringLiteral("startTime"), lesson.value(QLatin1String("startTime"))},
+                                {QStringLiteral("endTime"), lesson.value(QLatin1String("endTime"))},
+                                {QStringLiteral("handleStatus"), 1}});
+    }
+    return list;
+}
+
+QJsonArray DemoData::miniCourseware(const QString &executionPlanId) const
+{
+    const int index = qBound(0, executionPlanId.toInt() - 8101, m_documents.size() - 1);
+    const Document doc = m_documents.at(index);
+    return QJsonArray{QJsonObject{{QStringLiteral("fileName"), doc.title},
+                                  {QStringLiteral("type"), 1},
+                                  {QStringLiteral("images"), QJsonArray::fromStringList(pageUrls(doc.docId))}},
+                      QJsonObject{{QStringLiteral("fileName"), QStringLiteral("课堂音频.wav")},
+                                  {QStringLiteral("type"), 14},
+                                  {QStringLiteral("images"), QJsonArray()},
+                                  {QStringLiteral("path"), httpBase() + QStringLiteral("/media/silence.wav")}}};
+}
+
 QList<DemoData::Document> DemoData::documents() const
 {
     return m_documents;

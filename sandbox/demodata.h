@@ -72,6 +72,14 @@ public:
     // The lesson document of a launch file: the service's enter-class answer.
     QJsonObject lessonDocument(const Lesson &lesson, int socketFlag = 1) const;
 
+    bool findLesson(const QString &lessonId, Lesson *lesson) const;
+    // Recordings of a finished lesson: {"id", "number", "hasVoice"}; empty for others.
+    QJsonArray recordings(const QString &lessonId) const;
+    QString lessonOfRecording(const QString &recordingId) const;
+    // Mini-lesson catalogue of one class and the preview courseware of one plan.
+    QJsonArray miniCatalog(const QString &classId) const;
+    QJsonArray miniCourseware(const QString &executionPlanId) const;
+
     QList<Document> documents() const;
     QStringList pageUrls(const QString &docId) const;
     QJsonObject lessonPlan() const;

@@ -169,6 +169,145 @@ WebAnswer media(const WebRequest &, WebService &)
     return WebAnswer::bytes(DemoData::silenceWav(), "audio/wav");
 }
 
+// --- Lobby: lessons ------------------------------------------------------
+
+WebAnswer lessonSchedule(const WebRequest &r, WebService &service)
+{
+    // One entry per lesson day of the week around the asked date.
+    DemoData *data = service.data();
+    QJsonArray days;
+    for (const auto &lesson : data->lessons())
+        days.append(QJsonObject{{QStringLiteral("date"), lesson.start.toString(QStringLiteral("yyyy-MM-dd"))},
+                                {QStringLiteral("lessons"), QJsonArray{data->lessonJson(lesson)}}});
+    return WebAnswer::success(QJsonObject{{QStringLiteral("queryDate"), param(r, "queryDate")}, {QStringLiteral("days"), days}});
+}
+
+WebAnswer lessonList(const WebRequest &r, WebService &service)
+{
+    DemoData *data = service.data();
+    QJsonArray list;
+    for (const auto &lesson : data->lessons())
+        list.append(data->lessonJson(lesson));
+    return WebAnswer::success(QJsonObject{{QStringLiteral("list"), list},
+                                          {QStringLiteral("total"), list.size()},
+                                          {QStringLiteral("pageIndex"), param(r, "pageIndex").toInt()},
+                                          {QStringLiteral("pageSize"), param(r, "pageSize").toInt()}});
+}
+
+WebAnswer enterClass(const WebRequest &r, WebService &service)
+{
+    DemoData *data = service.data();
+    DemoData::Lesson lesson;
+    if (param(r, "userId") != data->account().userId)
+        return WebAnswer::fail(QStringLiteral("学生信息错误"));
+    if (!data->findLesson(param(r, "lessonId"), &lesson))
+        return WebAnswer::fail(QStringLiteral("课程不存在"));
+    return WebAnswer::json(data->lessonDocument(lesson));
+}
+
+WebAnswer cloudServer(const WebRequest &, WebService &service)
+{
+    const QJsonObject first = service.serverList().at(0).toObject();
+    // Type 2: a plain address that the lobby uses as it is.
+    return WebAnswer::success(QJsonObject{{QStringLiteral("ip"), first.value(QLatin1String("ip"))},
+                                          {QStringLiteral("port"), first.value(QLatin1String("port")).toString().toInt()},
+                                          {QStringLiteral("udpPort"), first.value(QLatin1String("udpPort")).toString().toInt()},
+                                          {QStringLiteral("type"), 2}});
+}
+
+WebAnswer cloudServerList(const WebRequest &, WebService &service)
+{
+    return WebAnswer::success(service.serverList());
+}
+
+WebAnswer recordingList(const WebRequest &r, WebService &service)
+{
+    return WebAnswer::success(service.data()->recordings(param(r, "lessonId")));
+}
+
+WebAnswer recordedTrail(const WebRequest &r, WebService &service)
+{
+    const QString lessonId = service.data()->lessonOfRecording(param(r, "trailId"));
+    DemoData::Lesson lesson;
+    if (!service.data()->findLesson(lessonId, &lesson))
+        return WebAnswer::bytes(QByteArray(), "text/plain");
+    return WebAnswer::bytes(service.data()->trailFile(lessonId).toUtf8(), "text/plain;charset=UTF-8");
+}
+
+WebAnswer lessonComment(const WebRequest &, WebService &)
+{
+    return WebAnswer::success(QJsonObject{{QStringLiteral("applicationType"), 1},
+                                          {QStringLiteral("lessonType"), 0},
+                                          {QStringLiteral("reportFlag"), 1}});
+}
+
+// --- Lobby: reminders and mini lessons ----------------------------------
+
+WebAnswer reminders(const WebRequest &, WebService &service)
+{
+    const QJsonArray list = service.data()->reminders();
+    return WebAnswer::success(QJsonObject{{QStringLiteral("remindList"), list}, {QStringLiteral("total"), list.size()}});
+}
+
+WebAnswer plainSuccess(const WebRequest &, WebService &)
+{
+    return WebAnswer::success();
+}
+
+WebAnswer miniCourses(const WebRequest &, WebService &service)
+{
+    const QJsonArray list = service.data()->miniLessons();
+    return WebAnswer::success(QJsonObject{{QStringLiteral("list"), list}, {QStringLiteral("total"), list.size()}});
+}
+
+WebAnswer miniCourse(const WebRequest &r, WebService &service)
+{
+    for (const auto &m : service.data()->miniLessons())
+        if (QString::number(m.toObject().value(QLatin1String("id")).toInt()) == r.query.value(QStringLiteral("courseId")))
+            return WebAnswer::success(m.toObject());
+    return WebAnswer::fail(QStringLiteral("课程不存在"));
+}
+
+WebAnswer miniCatalog(const WebRequest &r, WebService &service)
+{
+    return WebAnswer::success(QJsonObject{{QStringLiteral("list"), service.data()->miniCatalog(r.query.value(QStringLiteral("classId")))}});
+}
+
+WebAnswer miniGo(const WebRequest &r, WebService &service)
+{
+    return WebAnswer::success(QJsonObject{{QStringLiteral("executionPlanId"), r.query.value(QStringLiteral("executionPlanId"))},
+                                          {QStringLiteral("url"), service.data()->httpBase() + QStringLiteral("/classAssignment")}});
+}
+
+WebAnswer miniNotice(const WebRequest &, WebService &)
+{
+    return WebAnswer::success(QJsonObject{{QStringLiteral("isShow"), 0},
+                                          {QStringLiteral("executionPlanId"), QString()},
+                                          {QStringLiteral("handleStatus"), 0}});
+}
+
+WebAnswer miniPreview(const WebRequest &r, WebService &service)
+{
+    return WebAnswer::success(service.data()->miniCourseware(r.query.value(QStringLiteral("executionPlanId"))));
+}
+
+// --- Classroom: media keys ----------------------------------------------
+
+WebAnswer qqSign(const WebRequest &, WebService &)
+{
+    return WebAnswer::success(QJsonObject{{QStringLiteral("qqSign"), QStringLiteral("demo-qq-sign")}});
+}
+
+WebAnswer dynamicKey(const WebRequest &r, WebService &)
+{
+    return WebAnswer::success(QJsonObject{{QStringLiteral("channelKey"), QStringLiteral("demo-key-") + param(r, "channelName")}});
+}
+
+WebAnswer homeworkList(const WebRequest &, WebService &)
+{
+    return WebAnswer::success(QJsonObject{{QStringLiteral("list"), QJsonArray()}, {QStringLiteral("total"), 0}});
+}
+
 } // namespace
 
 QList<WebService::Endpoint> standardEndpoints()
@@ -182,6 +321,12 @@ QList<WebService::Endpoint> standardEndpoints()
     // The classroom's courseware and media lists hash the Latin-1 bytes of their urlencoded text.
     const auto latin1Form = SigningRule::form(Digest::Upper, true, Encoding::Latin1);
     const auto plain = SigningRule::unsigned_(Source::None);
+    // Query-style requests (the URL carries the parameters and "&sign=") hash Latin-1.
+    const auto latin1Query = SigningRule::query(Digest::Upper, Encoding::Latin1);
+    // Mini lessons sign their "Common-Params" header and carry the token in "X-AUTH-TOKEN".
+    SigningRule commonParams = SigningRule::form(Digest::Upper);
+    commonParams.source = Source::CommonParams;
+    const auto unsignedForm = SigningRule::unsigned_(Source::Form);
     return {
         {QStringLiteral("/log/logUpload"), SigningRule::query(Digest::Upper, Encoding::Utf8OrLatin1), logUpload},
         {QStringLiteral("/app/netWork/getIPList"), upperForm, serverList},
@@ -199,6 +344,30 @@ QList<WebService::Endpoint> standardEndpoints()
         {QStringLiteral("/lesson/getTrailUrl"), upperForm, trailUrl},
         {QStringLiteral("/api/lessonPlan/getLessonList"), upperForm, lessonPlans},
         {QStringLiteral("/file/uploadLessonImg"), SigningRule::query(Digest::Upper, Encoding::Utf8), uploadLessonImage},
+        // Lobby: lessons, replay, reminders, mini lessons.
+        {QStringLiteral("/lesson/getStuLessonSchedule"), upperForm, lessonSchedule},
+        {QStringLiteral("/lesson/getStuLesson"), upperForm, lessonList},
+        {QStringLiteral("/lesson/enterClass"), latin1Query, enterClass},
+        {QStringLiteral("/server/getCloudServerIp"), upperForm, cloudServer},
+        {QStringLiteral("/lesson/getStuTrailVideoList"), latin1Query, recordingList},
+        {QStringLiteral("/lesson/getStuTrail"), latin1Query, recordedTrail},
+        {QStringLiteral("/lesson/getStuVideo"), latin1Query, media},
+        {QStringLiteral("/lesson/getLessonComment"), upperForm, lessonComment},
+        {QStringLiteral("/app/student/remind"), upperForm, reminders},
+        {QStringLiteral("/app/student/remind/tag"), upperForm, plainSuccess},
+        {QStringLiteral("/marketing/app/api/s/course/list"), commonParams, miniCourses},
+        {QStringLiteral("/marketing/app/api/s/course/info"), commonParams, miniCourse},
+        {QStringLiteral("/marketing/app/api/s/myclass"), commonParams, miniCourses},
+        {QStringLiteral("/marketing/app/api/s/catalogs"), commonParams, miniCatalog},
+        {QStringLiteral("/marketing/app/api/s/catalog/go"), commonParams, miniGo},
+        {QStringLiteral("/marketing/app/api/s/notice/class"), commonParams, miniNotice},
+        {QStringLiteral("/marketing/app/api/s/catalog/preview/courseware"), commonParams, miniPreview},
+        // Classroom: media keys, line list and ping results, homework.
+        {QStringLiteral("/lesson/getQQSign"), latin1Form, qqSign},
+        {QStringLiteral("/getDynamicKey"), latin1Form, dynamicKey},
+        {QStringLiteral("/server/getCloudServerIpList"), upperForm, cloudServerList},
+        {QStringLiteral("/device/uploadPingTest"), unsignedForm, plainSuccess},
+        {QStringLiteral("/homework/getLessonWorkList"), upperForm, homeworkList},
         // Files handed out by the answers above.
         {QStringLiteral("/courseware/"), plain, picture, true},
         {QStringLiteral("/emoticons/"), plain, picture, true},

@@ -13,7 +13,7 @@
 
 namespace {
 
-enum class Kind { Multipart, UrlEncoded, Query };
+enum class Kind { Multipart, UrlEncoded, Query, CommonParams };
 
 QString md5(const QByteArray &bytes)
 {
@@ -101,6 +101,59 @@ private slots:
             QCOMPARE(answer, (QJsonObject{{QStringLiteral("result"), QStringLiteral("fail")},
                                           {QStringLiteral("message"), QStringLiteral("sign error")}}));
         }
+    }
+
+    // Every signed row answers a correctly signed request with success and the data its client reads.
+    void endpointTable_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QString>("extra");   // more parameters, "k=v&k=v"
+        QTest::addColumn<QString>("dataKey"); // a key of "data", or "[]" for an array
+        QTest::newRow("schedule") << "/lesson/getStuLessonSchedule" << Kind::Multipart << "queryDate=2026-12-12" << "days";
+        QTest::newRow("lesson list") << "/lesson/getStuLesson" << Kind::Multipart << "pageIndex=1&pageSize=10" << "list";
+        QTest::newRow("enter class") << "/v2.4/lesson/enterClass?" << Kind::Query << "lessonId=300104&userId=1000101" << "teacher";
+        QTest::newRow("cloud server") << "/server/getCloudServerIp" << Kind::Multipart << "" << "udpPort";
+        QTest::newRow("recordings") << "/lesson/getStuTrailVideoList?" << Kind::Query << "lessonId=300101&type=STU" << "[]";
+        QTest::newRow("lesson comment") << "/lesson/getLessonComment" << Kind::Multipart << "lessonId=300101" << "reportFlag";
+        QTest::newRow("reminders") << "/app/student/remind" << Kind::Multipart << "type=1&pageIndex=1&userId=1000101" << "remindList";
+        QTest::newRow("contact person") << "/contract/getLinkMan" << Kind::Multipart << "" << "linkManName";
+        QTest::newRow("leave count") << "/app/leave/leaveLastCount" << Kind::Multipart << "userId=1000101&leaveVersion=1.0" << "leaveCount";
+        QTest::newRow("evaluation") << "/pli/findevaluation" << Kind::Multipart << "userId=1000101&status=2" << "leaveList";
+        QTest::newRow("update check") << "/version/getLatestVersion" << Kind::Multipart << "appName=stu_pc" << "versionCode";
+        QTest::newRow("mini courses") << "/v1.0.0/marketing/app/api/s/course/list?page=1&pageSize=10" << Kind::CommonParams << "" << "list";
+        QTest::newRow("mini preview") << "/v1.0.0/marketing/app/api/s/catalog/preview/courseware?executionPlanId=8101"
+                                      << Kind::CommonParams << "" << "[]";
+        QTest::newRow("media list") << "/lesson/getTrailAndVoice?" << Kind::UrlEncoded << "lessonId=300104&type=TEA&userId=20001" << "[]";
+        QTest::newRow("lesson plans") << "/api/lessonPlan/getLessonList" << Kind::Multipart << "lessonId=300104&userType=TEA" << "[]";
+        QTest::newRow("qq sign") << "/lesson/getQQSign?" << Kind::UrlEncoded << "key=1|20001" << "qqSign";
+        QTest::newRow("cloud server list") << "/server/getCloudServerIpList?" << Kind::UrlEncoded << "userId=20001" << "[]";
+    }
+    void endpointTable()
+    {
+        QFETCH(QString, path);
+        QFETCH(Kind, kind);
+        QFETCH(QString, extra);
+        QFETCH(QString, dataKey);
+        m_service->setServerList(QJsonArray{QJsonObject{{QStringLiteral("ip"), QStringLiteral("127.0.0.1")},
+                                                        {QStringLiteral("port"), QStringLiteral("5122")},
+                                                        {QStringLiteral("udpPort"), QStringLiteral("5120")}}});
+        Signing::Params params{{QStringLiteral("token"), m_data.account().token}};
+        for (const auto &pair : extra.split(QLatin1Char('&'), Qt::SkipEmptyParts))
+            params.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
+        params = signedUpper(params);
+        if (path.contains(QLatin1String("getLinkMan"))) {
+            params.remove(QStringLiteral("sign"));
+            params.insert(QStringLiteral("sign"), md5(Signing::paramText(params).toUtf8()));
+        }
+        const QJsonObject answer = send(path, kind, params);
+        QVERIFY2(m_service->requests().first().verdict == QLatin1String("ok"), qPrintable(m_service->requests().first().verdict));
+        QCOMPARE(answer.value(QLatin1String("result")).toString(), QStringLiteral("success"));
+        const QJsonValue data = answer.value(QLatin1String("data"));
+        if (dataKey == QLatin1String("[]"))
+            QVERIFY(data.isArray() && !data.toArray().isEmpty());
+        else
+            QVERIFY2(data.toObject().contains(dataKey), qPrintable(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
     }
 
     void staleTokenIsRefused()
@@ -329,6 +382,23 @@ private:
             request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
             return finish(m_manager.post(request, Signing::paramText(params).toUtf8()));
         }
+        if (kind == Kind::CommonParams) {
+            // The header carries the signed parameters; the token travels in its own header.
+            Signing::Params common = params;
+            const QString token = common.take(QStringLiteral("token"));
+            common.remove(QStringLiteral("sign"));
+            QNetworkRequest request{QUrl(url)};
+            request.setRawHeader("Content-Type", "application/json;charset=UTF-8");
+            request.setRawHeader("X-AUTH-TOKEN", token.toUtf8());
+            request.setRawHeader("Common-Params", Signing::signedText(common).toUtf8());
+            return finish(m_manager.get(request));
+        }
+        if (kind == Kind::Query && file.isNull()) {
+            // The asynchronous signed POST: everything in the query, an empty body.
+            QNetworkRequest request{QUrl(url + (url.endsWith(QLatin1Char('?')) ? QString() : QStringLiteral("?")) + Signing::paramText(params))};
+            request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+            return finish(m_manager.post(request, QByteArray()));
+        }
         auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
         if (kind == Kind::Multipart) {
             for (auto it = params.cbegin(); it != params.cend(); ++it) {
@@ -339,7 +409,7 @@ private:
                 multi->append(part);
             }
         } else {
-            url += QLatin1Char('?') + Signing::paramText(params);
+            url += (url.endsWith(QLatin1Char('?')) ? QString() : QStringLiteral("?")) + Signing::paramText(params);
             if (!file.isNull()) {
                 QHttpPart part;
                 part.setHeader(QNetworkRequest::ContentDispositionHeader,
