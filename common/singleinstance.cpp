@@ -2,15 +2,26 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
 
 SingleInstanceGuard::SingleInstanceGuard(const QString &key, const QString &lockDirectory)
     : m_key(key)
     , m_memory(key)
 {
-    const QString dir = lockDirectory.isEmpty() ? QDir::tempPath() : lockDirectory;
-    m_lock = std::make_unique<QLockFile>(dir + QStringLiteral("/qiro-%1.lock").arg(key));
-    // The holder lives as long as its process; only a dead owner makes it stale.
-    m_lock->setStaleLockTime(0);
+    // Per user: the lock lives in the user's data directory.
+    QString dir = lockDirectory;
+    if (dir.isEmpty())
+        dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Qiro");
+    if (dir.isEmpty() || !QDir().mkpath(dir))
+        dir = QDir::tempPath();
+    m_lockPath = dir + QStringLiteral("/%1.lock").arg(key);
 }
 
 SingleInstanceGuard::~SingleInstanceGuard()
@@ -18,24 +29,57 @@ SingleInstanceGuard::~SingleInstanceGuard()
     release();
 }
 
+bool SingleInstanceGuard::lockFile()
+{
+#ifdef Q_OS_UNIX
+    m_lockFd = ::open(QFile::encodeName(m_lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (m_lockFd < 0) {
+        qDebug() << "SingleInstanceGuard: cannot open lock file" << m_lockPath;
+        return true; // without a lock file the segment alone decides
+    }
+    if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(m_lockFd);
+        m_lockFd = -1;
+        return false;
+    }
+    return true;
+#else
+    return true; // elsewhere segments die with their process
+#endif
+}
+
+void SingleInstanceGuard::unlockFile()
+{
+#ifdef Q_OS_UNIX
+    if (m_lockFd >= 0) {
+        ::flock(m_lockFd, LOCK_UN);
+        ::close(m_lockFd);
+        m_lockFd = -1;
+    }
+#endif
+}
+
 bool SingleInstanceGuard::tryAcquire()
 {
     if (m_holder)
         return true;
-    // tryLock removes a lock file whose owner process no longer exists.
-    if (!m_lock->tryLock(0))
+    const bool locked = lockFile();
+    if (!locked)
         return false;
 
-    // We hold the lock, so any segment still there belongs to a dead copy:
-    // attaching and detaching as its last user removes it.
     if (m_memory.attach(QSharedMemory::ReadWrite)) {
+        if (m_lockFd < 0) {
+            // No lock to tell a live copy from a dead one: trust the segment.
+            m_memory.detach();
+            return false;
+        }
+        // We hold the lock, so the segment belongs to a copy that ended
+        // abnormally; detaching as its last user removes it.
         qDebug() << "SingleInstanceGuard: recovered the segment of a copy that ended abnormally:" << m_key;
         m_memory.detach();
     }
-    if (!m_memory.create(1, QSharedMemory::ReadWrite)) {
+    if (!m_memory.create(1, QSharedMemory::ReadWrite))
         qDebug() << "SingleInstanceGuard: cannot create segment" << m_key << m_memory.errorString();
-        // The lock alone still keeps a second copy out.
-    }
     m_holder = true;
     return true;
 }
@@ -46,6 +90,6 @@ void SingleInstanceGuard::release()
         return;
     if (m_memory.isAttached())
         m_memory.detach();
-    m_lock->unlock();
+    unlockFile();
     m_holder = false;
 }

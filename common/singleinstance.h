@@ -1,20 +1,21 @@
 #pragma once
 
-#include <QLockFile>
 #include <QSharedMemory>
 #include <QString>
 
-#include <memory>
-
 // One running copy per user and key. The one-byte shared-memory segment is
-// what other copies look for; a lock file beside it lets a new copy recognise
-// a segment left behind by a crashed one (on Unix segments outlive their
-// process) and take it over instead of refusing to start forever.
+// what other copies look for. On Unix a segment outlives a crashed process, so
+// the decision is taken by an exclusive lock on a file instead: the kernel
+// drops that lock when its process dies, however it dies, and the next copy
+// then recovers the stale segment.
 class SingleInstanceGuard final
 {
 public:
     explicit SingleInstanceGuard(const QString &key, const QString &lockDirectory = QString());
     ~SingleInstanceGuard();
+
+    SingleInstanceGuard(const SingleInstanceGuard &) = delete;
+    SingleInstanceGuard &operator=(const SingleInstanceGuard &) = delete;
 
     // True when this process now holds the key; false when a live copy does.
     bool tryAcquire();
@@ -22,8 +23,12 @@ public:
     bool isHolder() const { return m_holder; }
 
 private:
+    bool lockFile();
+    void unlockFile();
+
     QString m_key;
+    QString m_lockPath;
     QSharedMemory m_memory;
-    std::unique_ptr<QLockFile> m_lock;
+    int m_lockFd = -1;
     bool m_holder = false;
 };

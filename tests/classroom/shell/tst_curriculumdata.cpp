@@ -1,0 +1,133 @@
+#include "shell/curriculumdata.h"
+#include "shell/studentdata.h"
+#include "shell/temporaryparameter.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestCurriculumData : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_data = std::make_unique<StudentData>(m_dir.path());
+        m_parameter = std::make_unique<TemporaryParameter>();
+        m_data->m_teacher.id = QStringLiteral("1001");
+        m_data->m_teacher.realName = QStringLiteral("王老师");
+        m_data->m_teacher.headPicture = QStringLiteral("t.png");
+        m_data->m_selfUser.id = QStringLiteral("1001");
+        m_data->m_selfUser.type = QStringLiteral("TEA");
+        Student a;
+        a.id = QStringLiteral("2002");
+        a.realName = QStringLiteral("李小明");
+        a.type = QStringLiteral("A");
+        a.headPicture = QStringLiteral("a.png");
+        Student b;
+        b.id = QStringLiteral("2003");
+        b.realName = QStringLiteral("Bea");
+        b.type = QStringLiteral("B");
+        m_data->m_students = {a, b};
+        m_curriculum = std::make_unique<CurriculumData>(m_data.get(), m_parameter.get());
+    }
+
+    void userType_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("local user") << "0" << "TEA";
+        QTest::newRow("teacher id") << "1001" << "TEA";
+        QTest::newRow("student A") << "2002" << "A";
+        QTest::newRow("student B") << "2003" << "B";
+        QTest::newRow("unknown") << "9" << QString();
+    }
+    void userType()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, type);
+        QCOMPARE(m_curriculum->getUserType(id), type);
+    }
+
+    void userNames()
+    {
+        QCOMPARE(m_curriculum->getUserName(QStringLiteral("1001")), QStringLiteral("王老师"));
+        QCOMPARE(m_curriculum->getUserName(QStringLiteral("2003")), QStringLiteral("Bea"));
+        QCOMPARE(m_curriculum->getUserName(QStringLiteral("77")), QString());
+        QCOMPARE(m_curriculum->studentName(), QStringLiteral("李小明"));
+        QCOMPARE(m_curriculum->getUserUrl(QStringLiteral("2002")), QStringLiteral("a.png"));
+    }
+
+    void listsLocalUserFirst()
+    {
+        QSignalSpy spy(m_curriculum.get(), &CurriculumData::sigListAllUserId);
+        m_curriculum->getListAllUserId();
+        QCOMPARE(spy.count(), 1);
+        const QStringList expected{QStringLiteral("0"), QStringLiteral("2002"), QStringLiteral("2003")};
+        QCOMPARE(spy.first().first().toStringList(), expected);
+        QCOMPARE(m_curriculum->listAllUserId(), expected);
+    }
+
+    void onlineAndDevices()
+    {
+        QCOMPARE(m_curriculum->justUserOnline(QStringLiteral("0")), QStringLiteral("1"));
+        QCOMPARE(m_curriculum->justUserOnline(QStringLiteral("2002")), QStringLiteral("0"));
+        QVERIFY(!m_curriculum->justAStundentOnline());
+        m_data->setUserOnline(QStringLiteral("2002"));
+        m_data->setUserOnline(QStringLiteral("1001"));
+        QCOMPARE(m_curriculum->justUserOnline(QStringLiteral("2002")), QStringLiteral("1"));
+        QVERIFY(m_curriculum->justAStundentOnline());
+        QVERIFY(m_curriculum->justTeacherOnline());
+        m_data->setUserOffline(QStringLiteral("2002"));
+        QVERIFY(!m_curriculum->justAStundentOnline());
+
+        // Never reported: on.
+        QCOMPARE(m_curriculum->getUserCamcera(QStringLiteral("2003")), QStringLiteral("1"));
+        m_data->setUserDeviceStates(QStringLiteral("2003"), QStringLiteral("0"), QStringLiteral("1"));
+        QCOMPARE(m_curriculum->getUserCamcera(QStringLiteral("2003")), QStringLiteral("0"));
+        QCOMPARE(m_curriculum->getUserPhone(QStringLiteral("2003")), QStringLiteral("1"));
+        // "0" is the own id.
+        m_data->setUserDeviceStates(QStringLiteral("1001"), QStringLiteral("0"), QStringLiteral("0"));
+        QCOMPARE(m_curriculum->getUserPhone(QStringLiteral("0")), QStringLiteral("0"));
+    }
+
+    void brushRights()
+    {
+        m_parameter->m_brushPermissions.insert(QStringLiteral("2002"), QStringLiteral("1"));
+        m_parameter->m_brushPermissions.insert(QStringLiteral("1001"), QStringLiteral("1"));
+        QCOMPARE(m_curriculum->getUserIdBrushPermissions(QStringLiteral("2002")), QStringLiteral("1"));
+        QCOMPARE(m_curriculum->getUserIdBrushPermissions(QStringLiteral("2003")), QStringLiteral("0"));
+        QCOMPARE(m_curriculum->getUserIdBrushPermissions(QStringLiteral("0")), QStringLiteral("1"));
+    }
+
+    void userInfo()
+    {
+        const QJsonObject self = m_curriculum->getUserInfo(QStringLiteral("0"));
+        QCOMPARE(self.value(QStringLiteral("userName")).toString(), QStringLiteral("王老师"));
+        QCOMPARE(self.value(QStringLiteral("isteacher")).toString(), QStringLiteral("1"));
+        const QJsonObject student = m_curriculum->getUserInfo(QStringLiteral("2002"));
+        QCOMPARE(student.value(QStringLiteral("userName")).toString(), QStringLiteral("李小明"));
+        QCOMPARE(student.value(QStringLiteral("headPicture")).toString(), QStringLiteral("a.png"));
+        QCOMPARE(student.value(QStringLiteral("userOnline")).toString(), QStringLiteral("0"));
+        QVERIFY(m_curriculum->getUserInfo(QStringLiteral("555")).isEmpty());
+    }
+
+    void lessonClockNotifiesOnChangeOnly()
+    {
+        QSignalSpy spy(m_curriculum.get(), &CurriculumData::beginClassTimeDataChanged);
+        m_curriculum->setBeginClassTimeData(5);
+        m_curriculum->setBeginClassTimeData(5);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(m_parameter->m_beginClassTimeData, 5);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<StudentData> m_data;
+    std::unique_ptr<TemporaryParameter> m_parameter;
+    std::unique_ptr<CurriculumData> m_curriculum;
+};
+
+QTEST_GUILESS_MAIN(TestCurriculumData)
+#include "tst_curriculumdata.moc"
