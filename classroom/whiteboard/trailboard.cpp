@@ -354,7 +354,7 @@ void TrailBoard::addPage()
 
 void TrailBoard::deletePage()
 {
-    if (m_handler && m_handler->documents().currentPageIsCourseware()) {
+    if (m_shownPage.isCourseware) {
         emit sigIsCourseWare();
         return;
     }

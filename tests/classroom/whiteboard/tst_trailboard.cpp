@@ -462,6 +462,69 @@ private slots:
         QVERIFY(total.size() >= 1);
     }
 
+    void handlerSignalsReachTheWindow()
+    {
+        Board board(newHandler(), m_images);
+        SocketHandler *h = board.handler();
+        QSignalSpy httpUrl(&board, &TrailBoard::sigSendHttpUrl);
+        QSignalSpy userId(&board, &TrailBoard::sigSendUserId);
+        QSignalSpy exitIds(&board, &TrailBoard::sigExitRoomIds);
+        QSignalSpy dropped(&board, &TrailBoard::sigDroppedRoomIds);
+        QSignalSpy online(&board, &TrailBoard::sigNetworkOnline);
+        QSignalSpy autoIp(&board, &TrailBoard::autoChangeIpResult);
+        QSignalSpy autoNet(&board, &TrailBoard::sigAutoConnectionNetwork);
+        QSignalSpy timer(&board, &TrailBoard::sigCurrentLessonTimer);
+        QSignalSpy analysis(&board, &TrailBoard::sigAnalysisQuestionAnswer);
+        QSignalSpy question(&board, &TrailBoard::sigCurrentQuestionId);
+        QSignalSpy offset(&board, &TrailBoard::sigOffsetY);
+        QSignalSpy plan(&board, &TrailBoard::sigPlanChange);
+        QSignalSpy column(&board, &TrailBoard::sigCurrentColumn);
+        QSignalSpy openAnswer(&board, &TrailBoard::sigIsOpenAnswer);
+        QSignalSpy openCorrect(&board, &TrailBoard::sigIsOpenCorrect);
+        QSignalSpy synColumn(&board, &TrailBoard::sigSynColumn);
+        QSignalSpy started(&board, &TrailBoard::sigOneStartClass);
+        QSignalSpy questionStatus(&board, &TrailBoard::sigSynQuestionStatus);
+        QSignalSpy appVersion(&board, &TrailBoard::sigStudentAppversion);
+        QSignalSpy media(&board, &TrailBoard::sigVideoAudioUrl);
+        QSignalSpy pointer(&board, &TrailBoard::sigPointerPosition);
+        QSignalSpy startTime(&board, &TrailBoard::sigStartClassTimeData);
+        QSignalSpy prompts(&board, &TrailBoard::sigPromptInterface);
+
+        emit h->sigSendHttpUrl("u");
+        emit h->sigSendUserId("7");
+        emit h->sigExitRoomIds("7");
+        emit h->sigDroppedRoomIds("7");
+        emit h->sigNetworkOnline(true);
+        emit h->autoChangeIpResult("autoChangeIpSuccess");
+        emit h->sigAutoConnectionNetwork();
+        emit h->sigCurrentLessonTimer(60);
+        emit h->sigAnalysisQuestionAnswer(1, "q", "p", "c");
+        emit h->sigCurrentQuestionId("p", "c", "q", 0.5, true);
+        emit h->sigOffsetY(0.5);
+        emit h->sigPlanChange(1, 2, 3);
+        emit h->sigCurrentColumn(2, 3);
+        emit h->sigIsOpenAnswer(true, "q", "c");
+        emit h->sigIsOpenCorrect(true);
+        emit h->sigSynColumn("p", "c");
+        emit h->sigOneStartClass();
+        emit h->sigSynQuestionStatus(true);
+        emit h->sigStudentAppversion(true);
+        emit h->sigAvUrl("audio", "3", "play", "http://m");
+        emit h->sigPointerPosition(0.25, 0.75);
+        emit h->sigStartClassTimeData("120");
+        emit h->sigChangedWay("2");
+
+        for (QSignalSpy *spy : {&httpUrl, &userId, &exitIds, &dropped, &online, &autoIp, &autoNet, &timer, &analysis,
+                                &question, &offset, &plan, &column, &openAnswer, &openCorrect, &synColumn, &started,
+                                &questionStatus, &appVersion, &media, &pointer, &startTime})
+            QCOMPARE(spy->size(), 1);
+        QCOMPARE(media.at(0).at(3).toString(), QStringLiteral("http://m"));
+        QCOMPARE(pointer.at(0).at(1).toDouble(), 0.75);
+        QCOMPARE(TemporaryParameter::instance()->m_supplier, QStringLiteral("2"));
+        QCOMPARE(prompts.at(0).at(0).toString(), QStringLiteral("changedWay"));
+        TemporaryParameter::instance()->m_supplier = QStringLiteral("1");
+    }
+
     void authMapRecordsOwnRight()
     {
         Board board(newHandler(), m_images);
