@@ -6,13 +6,13 @@
 #include "platform.h"
 #include "services/zqhttpclient.h"
 #include "singleinstance.h"
+#include "usernotice.h"
 
 #include <QApplication>
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QJsonObject>
-#include <QMessageBox>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -50,8 +50,7 @@ int main(int argc, char *argv[])
 
     SingleInstanceGuard guard(QStringLiteral("lobby"));
     if (!guard.tryAcquire()) {
-        QMessageBox::information(nullptr, QStringLiteral("学生端"),
-                                 QStringLiteral("程序已经启动, 请先关闭程序, 再打开."), QMessageBox::Ok);
+        UserNotice::information(QStringLiteral("学生端"), QStringLiteral("程序已经启动, 请先关闭程序, 再打开."));
         qDebug() << "lobby has already been running, please exit and run again.";
         return 0;
     }

@@ -3,11 +3,10 @@
 #include "blockingrequest.h"
 #include "environment.h"
 #include "platform.h"
+#include "usernotice.h"
 
-#include <QApplication>
 #include <QDebug>
 #include <QHttpMultiPart>
-#include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QUrl>
 
@@ -37,10 +36,7 @@ QString ZQHttpClient::getRunUrl(int urlType)
     const Environment::Selection selection = Environment::select(m_environmentFile, urlType);
     if (!selection.fileExists) {
         qDebug() << "ZQHttpClient::getRunUrl file not exist, file: " << m_environmentFile;
-        if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
-            QMessageBox::critical(nullptr, QStringLiteral("Qiro"),
-                                  QStringLiteral("文件: %1, 不存在, 程序将退出.").arg(m_environmentFile));
-        }
+        UserNotice::critical(QStringLiteral("Qiro"), QStringLiteral("文件: %1, 不存在, 程序将退出.").arg(m_environmentFile));
         std::exit(1);
     }
     m_baseUrl[slot] = selection.base;

@@ -2,10 +2,9 @@
 
 #include "lobbyglobals.h"
 #include "platform.h"
+#include "usernotice.h"
 
-#include <QApplication>
 #include <QDebug>
-#include <QMessageBox>
 
 #include <cstdlib>
 
@@ -32,10 +31,7 @@ QString ZQHttpClient::getRunUrl(int urlType)
     const Environment::Selection selection = Environment::select(m_environmentFile, urlType);
     if (!selection.fileExists) {
         qDebug() << "ZQHttpClient::getRunUrl file not exist, file: " << m_environmentFile;
-        if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
-            QMessageBox::critical(nullptr, QStringLiteral("学生端"),
-                                  QStringLiteral("文件: %1, 不存在, 程序将退出.").arg(m_environmentFile));
-        }
+        UserNotice::critical(QStringLiteral("学生端"), QStringLiteral("文件: %1, 不存在, 程序将退出.").arg(m_environmentFile));
         std::exit(1);
     }
     m_selection = selection;

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// Modal messages to the user. Where nobody can answer them (the offscreen
+// platform of headless runs) the text goes to the log instead of blocking.
+namespace UserNotice {
+
+void information(const QString &title, const QString &text);
+void critical(const QString &title, const QString &text);
+
+} // namespace UserNotice
