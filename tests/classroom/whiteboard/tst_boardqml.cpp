@@ -1,6 +1,8 @@
+#include "exercises/zqhomeworkwrittingboard.h"
 #include "qmltypes.h"
 #include "shell/studentdata.h"
 #include "whiteboard/getoffsetimage.h"
+#include "whiteboard/screenshotsaveimage.h"
 #include "whiteboard/trailboard.h"
 
 #include <QBuffer>
@@ -117,6 +119,23 @@ private slots:
         QVERIFY(image->property("source").toString().startsWith(QLatin1String("image://offsetimage/"), Qt::CaseInsensitive));
         QCOMPARE(images.publishedWindow().width(), 656);
         QVERIFY(board->z() > image->z());
+
+        // A screenshot of the whiteboard area is saved as a file.
+        QQuickItem *area = board->parentItem();
+        ScreenshotSaveImage shots(home.path() + QStringLiteral("/shots"));
+        QSignalSpy shot(&shots, &ScreenshotSaveImage::sigSendScreenshotName);
+        shots.grabImage(area);
+        QVERIFY(shot.wait(5000));
+        const QImage grabbed(shot.at(0).at(0).toString());
+        QCOMPARE(grabbed.size(), QSize(int(area->width()), int(area->height())));
+        QVERIFY(qGreen(grabbed.pixel(10, 10)) > 200 && qRed(grabbed.pixel(10, 10)) < 60);   // the picture
+
+        // The homework board saves its answer area the same way.
+        ZQHomeworkWrittingBoard answerBoard(home.path() + QStringLiteral("/answers"));
+        QSignalSpy answer(&answerBoard, &ZQHomeworkWrittingBoard::sigBeSavedGrapAnswer);
+        answerBoard.grapItemImage(area);
+        QVERIFY(answer.wait(5000));
+        QVERIFY(QFileInfo::exists(answer.at(0).at(0).toString()));
 
         qInstallMessageHandler(g_previous);
         QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(QLatin1Char('\n'))));
