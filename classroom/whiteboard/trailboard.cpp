@@ -286,7 +286,8 @@ void TrailBoard::drawPage(MessageModel model)
 
 void TrailBoard::drawRemoteLine(QString command)
 {
-    m_layer.replay(command, geometry(), penScale());
+    if (!m_layer.replay(command, geometry(), penScale()))
+        qDebug() << "TrailBoard::drawRemoteLine nothing to draw in" << command;
     m_shownPage.commands.append(Msg(command, QStringLiteral("temp")));
     update();
 }
