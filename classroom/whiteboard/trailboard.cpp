@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPainter>
+#include <QPolygonF>
 #include <QtMath>
 
 namespace {
@@ -181,8 +182,14 @@ void TrailBoard::mouseMoveEvent(QMouseEvent *event)
         m_stroke.append(m_lastPoint);
         const bool erase = m_pen.operateStatus == PenState::Eraser;
         const double width = erase ? m_pen.eraserSize : m_pen.brushSize * penScale();
-        m_layer.drawPolyline(StrokeDrawing::smoothTail(m_stroke), m_pen.penColor, width, erase);
-        update();
+        const QVector<QPointF> segment = StrokeDrawing::smoothTail(m_stroke);
+        m_layer.drawPolyline(segment, m_pen.penColor, width, erase);
+        // Only the new segment changed: repaint just its surroundings.
+        const QRectF bounds = QPolygonF(segment).boundingRect();
+        const double margin = width * qMax(this->width(), height()) + 2;
+        update(QRectF(bounds.x() * this->width(), bounds.y() * height(), bounds.width() * this->width(), bounds.height() * height())
+                   .adjusted(-margin, -margin, margin, margin)
+                   .toAlignedRect());
     } else {
         const bool sendNow = m_moveCount >= kPointerSendEvery;
         if (sendNow)
