@@ -347,7 +347,7 @@ void ClassroomServer::handleMessage(ClientLink *link, const QString &message)
         qDebug().noquote() << "ClassroomServer::handleMessage: no envelope:" << message.left(200);
         record(WireEvent::In, link, message, QStringLiteral("bad envelope"));
     } else {
-        dispatch(link, envelope.sequence, envelope.body);
+        dispatch(link, envelope.sequence, envelope.body, message);
     }
     if (!m_links.contains(link))
         return;
@@ -363,7 +363,7 @@ void ClassroomServer::handleMessage(ClientLink *link, const QString &message)
     }
 }
 
-void ClassroomServer::dispatch(ClientLink *link, const QString &sequence, const QString &body)
+void ClassroomServer::dispatch(ClientLink *link, const QString &sequence, const QString &body, const QString &full)
 {
     QJsonParseError error;
     const auto doc = QJsonDocument::fromJson(body.toUtf8(), &error);
@@ -377,12 +377,12 @@ void ClassroomServer::dispatch(ClientLink *link, const QString &sequence, const 
         link->lessonId = text(message, "lessonId");
 
     if (command == QLatin1String("response")) {
-        record(WireEvent::In, link, sequence + QLatin1Char('#') + body,
+        record(WireEvent::In, link, full,
                QStringLiteral("ack ") + text(message.value(QLatin1String("content")).toObject(), "currentIndex"));
         return;
     }
     if (command == QLatin1String("heartBeat")) {
-        record(WireEvent::In, link, sequence + QLatin1Char('#') + body, QStringLiteral("heartbeat"));
+        record(WireEvent::In, link, full, QStringLiteral("heartbeat"));
         if (m_config.answerHeartbeats)
             sendServerMessage(link, QStringLiteral("0"), m_config.serverId,
                               compact(QJsonObject{{QStringLiteral("domain"), QStringLiteral("server")},
@@ -403,7 +403,7 @@ void ClassroomServer::dispatch(ClientLink *link, const QString &sequence, const 
         const QPair<QString, QString> last = r ? r->lastApplied.value(link->userId)
                                                : qMakePair(link->lastSequence, link->lastBody);
         if (last == current) {
-            record(WireEvent::In, link, sequence + QLatin1Char('#') + body, QStringLiteral("duplicate"));
+            record(WireEvent::In, link, full, QStringLiteral("duplicate"));
             return;
         }
         if (r)
@@ -414,11 +414,10 @@ void ClassroomServer::dispatch(ClientLink *link, const QString &sequence, const 
 
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
         qDebug().noquote() << "ClassroomServer::dispatch: not a JSON object:" << body.left(200);
-        record(WireEvent::In, link, sequence + QLatin1Char('#') + body, QStringLiteral("bad json"));
+        record(WireEvent::In, link, full, QStringLiteral("bad json"));
         return;
     }
 
-    const QString full = sequence + QLatin1Char('#') + body;
     if (domain == QLatin1String("system") || (domain == QLatin1String("control") && command == QLatin1String("exitRoom"))) {
         if (command == QLatin1String("enterRoom")) {
             record(WireEvent::In, link, full, QStringLiteral("enter"));

@@ -119,7 +119,8 @@ private:
     void onTcpDisconnected(ClientLink *link);
     void onUdpReadyRead(int listenerIndex);
     void handleMessage(ClientLink *link, const QString &text);
-    void dispatch(ClientLink *link, const QString &sequence, const QString &body);
+    // full: the message exactly as received, for the record.
+    void dispatch(ClientLink *link, const QString &sequence, const QString &body, const QString &full);
 
     void handleEnter(ClientLink *link, const QJsonObject &message);
     void handleSync(ClientLink *link, const QJsonObject &message);

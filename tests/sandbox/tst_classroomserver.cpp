@@ -46,6 +46,11 @@ private slots:
         teacher->enter();
         QVERIFY(teacher->waitFor(QStringLiteral("\"command\":\"enterRoom\"")));
         QCOMPARE(ackedSequences(teacher), QStringList{QStringLiteral("1")});
+        // The record holds the message exactly as it arrived, envelope and ids included.
+        QVERIFY(m_server->waitFor([](const WireEvent &e) {
+            return e.note == QLatin1String("enter") && e.text.startsWith(QLatin1String("1#SYSTEM{\"command\":\"enterRoom\""))
+                && e.text.endsWith(QLatin1String(",\"userId\":\"20001\",\"lessonId\":\"300104\"}"));
+        }));
         const auto entered = teacher->commands(QStringLiteral("enterRoom")).first();
         QCOMPARE(entered.sequence, QStringLiteral("0"));
         QCOMPARE(RawClient::json(entered).value(QLatin1String("content")).toObject().value(QLatin1String("userId")).toString(), kTeacher);
