@@ -159,7 +159,7 @@ void SocketHandler::parseMsg(const QString &sequence, const QString &sender, con
     else if (domain == QLatin1String("draw"))
         handleDraw(command, body, parsed.object, sender);
     else if (domain == QLatin1String("page")) {
-        excuteMsg(body, sender);
+        emitModelEvents(m_documents.excuteMsg(body, parsed.object, sender));
         emitCurrentPage();
     } else if (domain == QLatin1String("auth"))
         handleAuth(command, parsed.content.toObject());
@@ -415,7 +415,8 @@ void SocketHandler::handleDraw(const QString &command, const QString &body, cons
     } else if (command.contains(QLatin1String("column"))) {
         emit sigSynColumn(field(content, "planId"), field(content, "columnId"));
     } else {
-        const ModelUpdate update = excuteMsg(body, sender);
+        const ModelUpdate update = m_documents.excuteMsg(body, object, sender);
+        emitModelEvents(update);
         if (update.isStroke)
             emit sigDrawLine(body);
         else
@@ -655,6 +656,8 @@ void SocketHandler::justChangeIp(bool isSuccess)
     qDebug() << "justChangeIp(bool isSuccess)" << isSuccess << m_switch.switching() << m_lastSwitchSucceeded;
     if (!isSuccess) {
         qDebug() << "掉线重连判断ing";
+        // Nothing leaves the queue until the room is entered again.
+        m_entered = false;
         if (m_switch.linkLost()) {
             emit autoChangeIpResult(QStringLiteral("showAutoChangeIpview"));
             m_params->m_enterFlag = QStringLiteral("C");

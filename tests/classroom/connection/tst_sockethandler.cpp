@@ -1,0 +1,311 @@
+#include "linkfixture.h"
+
+#include "connection/linkcodec.h"
+#include "connection/messageformat.h"
+#include "connection/zqtcpsocket.h"
+
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+int sequenceOf(const QString &text)
+{
+    return text.left(text.indexOf(QLatin1Char('#'))).toInt();
+}
+
+// Position of the first recorded event that matches, -1 when none does.
+int eventIndex(const QList<WireEvent> &events, const std::function<bool(const WireEvent &)> &match)
+{
+    for (int i = 0; i < events.size(); ++i)
+        if (match(events.at(i)))
+            return i;
+    return -1;
+}
+
+bool isAckOut(const WireEvent &e, int sequence)
+{
+    return e.direction == WireEvent::Out && e.text.contains(QStringLiteral("\"command\":\"response\""))
+        && e.text.contains(QStringLiteral("\"currentIndex\":\"%1\"").arg(sequence));
+}
+
+} // namespace
+
+// The message handler against the sandbox's classroom server: entering,
+// synchronising, the acknowledged queue, duplicates and dropped links.
+class TstSocketHandler : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void wholeFlow_data();
+    void wholeFlow();
+    void dropReEntersAndResendsUnacknowledgedFirst();
+    void commandsQueuedWhileDownArriveOnce();
+    void badInputIsSkipped();
+    void localCommandsBeforeStartStayLocal();
+    void goPageOutsideDocumentIsIgnored();
+
+private:
+    // A sent message as the server records it: ids appended, no "SYSTEM".
+    QString withIds(const QString &message) const
+    {
+        return LinkFixture::withoutSystemMarker(LinkCodec::appendIdSuffix(message, m_fx->ownId, m_fx->lessonId));
+    }
+    bool enterAndStart();
+
+    std::unique_ptr<LinkFixture> m_fx;
+};
+
+void TstSocketHandler::cleanup()
+{
+    m_fx.reset();
+}
+
+bool TstSocketHandler::enterAndStart()
+{
+    m_fx->createHandler();
+    if (!m_fx->waitEntered())
+        return false;
+    QSignalSpy started(m_fx->handler.get(), &SocketHandler::sigOneStartClass);
+    m_fx->server()->startClass(m_fx->lessonId);
+    return started.count() > 0 || started.wait(5000);
+}
+
+void TstSocketHandler::wholeFlow_data()
+{
+    QTest::addColumn<bool>("tcp");
+    QTest::newRow("tcp") << true;
+    QTest::newRow("udp") << false;
+}
+
+void TstSocketHandler::wholeFlow()
+{
+    QFETCH(bool, tcp);
+    m_fx = std::make_unique<LinkFixture>();
+    Sandbox::Options options;
+    options.seedDemoRoom = false;
+    options.syncBatchSize = 20;
+    QVERIFY(m_fx->start(options));
+    m_fx->data->m_socketFlag = tcp;
+    // 45 recorded strokes need three synchronisation rounds of 20.
+    for (int i = 0; i < 45; ++i)
+        m_fx->server()->appendHistory(m_fx->lessonId, QStringLiteral("30001"), LinkFixture::trail(QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0'))));
+
+    m_fx->createHandler();
+    SocketHandler *handler = m_fx->handler.get();
+    QSignalSpy codes(handler, &SocketHandler::sigEnterOrSync);
+    QSignalSpy lines(handler, &SocketHandler::sigDrawLine);
+    QVERIFY(m_fx->waitEntered());
+
+    // Enter request: number 1, flag "N" and the inserted keys, ids appended.
+    const QStringList enters = m_fx->incomingContaining(QStringLiteral("\"command\":\"enterRoom\""));
+    QCOMPARE(enters.size(), 1);
+    const QString enterStart = QStringLiteral(
+        "1#{\"command\":\"enterRoom\",\"content\":{\"flag\":\"N\",\"logTime\":\"2026-12-12 09:00:00\","
+        "\"plat\":\"T\",\"userName\":\"Teacher\",\"qqvoiceVersion\":\"1.8.2\"");
+    QCOMPARE(enters.first().left(enterStart.size()), enterStart);
+    QVERIFY(enters.first().endsWith(QStringLiteral("\"userId\":\"%1\",\"lessonId\":\"%2\"}").arg(m_fx->ownId, m_fx->lessonId)));
+
+    // Three rounds, each asking from the same index with the include-self flag.
+    const QStringList syncs = m_fx->incomingContaining(QStringLiteral("\"command\":\"synchronize\""));
+    QCOMPARE(syncs, (QStringList{withIds(MessageFormat::synchronizeRequest(2, "0", "1")),
+                                 withIds(MessageFormat::synchronizeRequest(3, "0", "1")),
+                                 withIds(MessageFormat::synchronizeRequest(4, "0", "1"))}));
+    QCOMPARE(m_fx->incomingContaining(QStringLiteral("onlineState")),
+             QStringList{withIds(MessageFormat::onlineStateRequest(5))});
+    QCOMPARE(handler->documents().currentPage().commands.size(), 45);
+    QCOMPARE(handler->includeSelfFlag(), QStringLiteral("0"));
+    QVERIFY(codes.size() >= 2);
+    QCOMPARE(codes.at(0).at(0).toInt(), 1);
+    QCOMPARE(codes.at(1).at(0).toInt(), 2);
+    QCOMPARE(lines.count(), 0);   // a synchronisation redraws pages, not single lines
+
+    // The class starts: the board is reset once.
+    QSignalSpy started(handler, &SocketHandler::sigOneStartClass);
+    m_fx->server()->startClass(m_fx->lessonId);
+    QVERIFY(started.wait(5000));
+    QVERIFY(handler->documents().classStarted());
+
+    // The queue: one numbered message at a time, each after the previous ack.
+    for (int i = 1; i <= 3; ++i)
+        handler->sendCommand(LinkFixture::trail(QStringLiteral("aa000%1").arg(i)), true, false);
+    QVERIFY(m_fx->server()->waitForIncoming(QStringLiteral("aa0003")));
+    QStringList sent = m_fx->incomingContaining(QStringLiteral("\"color\":\"aa000"));
+    QCOMPARE(sent.size(), 3);
+    const QList<WireEvent> events = m_fx->server()->events();
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(sequenceOf(sent.at(i)), 6 + i);
+        QVERIFY(sent.at(i).contains(QStringLiteral("aa000%1").arg(i + 1)));
+        if (i > 0) {
+            const int ack = eventIndex(events, [&](const WireEvent &e) { return isAckOut(e, 6 + i - 1); });
+            const int next = eventIndex(events, [&](const WireEvent &e) {
+                return e.direction == WireEvent::In && e.text.startsWith(QStringLiteral("%1#").arg(6 + i));
+            });
+            QVERIFY(ack >= 0);
+            QVERIFY2(ack < next, "a message left before the previous one was acknowledged");
+        }
+    }
+
+    // A relayed command is acknowledged with the exact text and drawn.
+    const int pagesBefore = handler->documents().currentPage().commands.size();
+    const int index = m_fx->server()->pushCommand(m_fx->lessonId, LinkFixture::trail(QStringLiteral("bb0001")),
+                                                  QStringLiteral("30001"));
+    const QString ack = withIds(MessageFormat::acknowledgement(QString::number(index)));
+    QTRY_COMPARE(m_fx->incomingContaining(ack), QStringList{ack});
+    QTRY_COMPARE(lines.count(), 1);
+    QCOMPARE(lines.at(0).at(0).toString(), LinkFixture::trail(QStringLiteral("bb0001")));
+
+    // The same numbered message twice: two acknowledgements, one effect.
+    ClassroomServer::Faults faults;
+    faults.duplicateMessages = true;
+    m_fx->server()->setFaults(faults);
+    const int twice = m_fx->server()->pushCommand(m_fx->lessonId, LinkFixture::trail(QStringLiteral("cc0001")),
+                                                  QStringLiteral("30001"));
+    const QString ackTwice = withIds(MessageFormat::acknowledgement(QString::number(twice)));
+    QTRY_COMPARE(m_fx->incomingContaining(ackTwice).size(), 2);
+    QCOMPARE(lines.count(), 2);
+    QCOMPARE(handler->documents().currentPage().commands.size(), pagesBefore + 2);
+}
+
+void TstSocketHandler::dropReEntersAndResendsUnacknowledgedFirst()
+{
+    m_fx = std::make_unique<LinkFixture>();
+    Sandbox::Options options;
+    options.seedDemoRoom = false;
+    QVERIFY(m_fx->start(options));
+    QVERIFY(enterAndStart());
+    SocketHandler *handler = m_fx->handler.get();
+
+    ClassroomServer::Faults faults;
+    faults.withholdAcks = true;
+    m_fx->server()->setFaults(faults);
+    handler->sendCommand(LinkFixture::trail(QStringLiteral("dd0001")), true, false);
+    handler->sendCommand(LinkFixture::trail(QStringLiteral("dd0002")), true, false);
+    QVERIFY(m_fx->server()->waitForIncoming(QStringLiteral("dd0001")));
+    // Without its acknowledgement the second one waits.
+    QVERIFY(!m_fx->server()->waitForIncoming(QStringLiteral("dd0002"), 300));
+    const int firstNumber = sequenceOf(m_fx->incomingContaining(QStringLiteral("dd0001")).first());
+
+    m_fx->server()->setFaults(ClassroomServer::Faults());
+    QVERIFY(m_fx->server()->dropLink(m_fx->ownId));
+    QVERIFY(m_fx->server()->waitForIncoming(QStringLiteral("\"flag\":\"R\"")));
+    QVERIFY(m_fx->server()->waitForIncoming(QStringLiteral("dd0002")));
+
+    const QStringList first = m_fx->incomingContaining(QStringLiteral("dd0001"));
+    const QStringList second = m_fx->incomingContaining(QStringLiteral("dd0002"));
+    QCOMPARE(first.size(), 2);
+    QCOMPARE(second.size(), 1);
+    const int resent = sequenceOf(first.at(1));
+    QVERIFY(resent > firstNumber);
+    QCOMPARE(sequenceOf(second.first()), resent + 1);   // the unacknowledged one went first
+    // Re-entering is numbered 1 again and synchronises from the last index seen.
+    const QStringList enters = m_fx->incomingContaining(QStringLiteral("\"command\":\"enterRoom\""));
+    QCOMPARE(enters.size(), 2);
+    QVERIFY(enters.at(1).startsWith(QStringLiteral("1#")));
+    QVERIFY(!handler->isSwitching());
+}
+
+void TstSocketHandler::commandsQueuedWhileDownArriveOnce()
+{
+    m_fx = std::make_unique<LinkFixture>();
+    Sandbox::Options options;
+    options.seedDemoRoom = false;
+    QVERIFY(m_fx->start(options));
+    QVERIFY(enterAndStart());
+    SocketHandler *handler = m_fx->handler.get();
+    QSignalSpy online(handler, &SocketHandler::sigNetworkOnline);
+
+    m_fx->sandbox->setRefusal(0, ClassroomServer::Refusal::StopListening);
+    QVERIFY(online.wait(5000));
+    QCOMPARE(online.last().at(0).toBool(), false);
+    handler->sendCommand(LinkFixture::trail(QStringLiteral("ee0001")), true, false);
+    handler->sendCommand(LinkFixture::trail(QStringLiteral("ee0002")), true, false);
+    QTest::qWait(200);   // several pump ticks and reconnect attempts while the server refuses
+    m_fx->sandbox->setRefusal(0, ClassroomServer::Refusal::None);
+    QVERIFY(m_fx->server()->waitForIncoming(QStringLiteral("ee0002"), 5000));
+
+    // Each queued command reached the lesson's history exactly once, in order.
+    const QStringList history = m_fx->server()->history(m_fx->lessonId);
+    const auto position = [&history](const QString &tag) {
+        int found = -1;
+        for (int i = 0; i < history.size(); ++i) {
+            if (history.at(i).contains(tag)) {
+                if (found >= 0)
+                    return -2;   // twice
+                found = i;
+            }
+        }
+        return found;
+    };
+    const int a = position(QStringLiteral("ee0001"));
+    const int b = position(QStringLiteral("ee0002"));
+    QVERIFY(a >= 0);
+    QVERIFY(b > a);
+    QVERIFY(handler->pendingCommands().isEmpty());
+}
+
+void TstSocketHandler::badInputIsSkipped()
+{
+    m_fx = std::make_unique<LinkFixture>();
+    Sandbox::Options options;
+    options.seedDemoRoom = false;
+    QVERIFY(m_fx->start(options));
+    QVERIFY(enterAndStart());
+    SocketHandler *handler = m_fx->handler.get();
+    QSignalSpy lines(handler, &SocketHandler::sigDrawLine);
+
+    QVERIFY(m_fx->server()->sendGarbage(m_fx->ownId));
+    QVERIFY(m_fx->server()->sendRaw(m_fx->ownId, QStringLiteral("0#{0:1}#[1,2]")));
+    QVERIFY(m_fx->server()->sendRaw(m_fx->ownId, QStringLiteral("0#{0:1}#{\"domain\":\"nowhere\",\"command\":\"x\"}")));
+    QVERIFY(m_fx->server()->sendRaw(m_fx->ownId, QStringLiteral("no envelope at all")));
+    m_fx->server()->pushCommand(m_fx->lessonId, LinkFixture::trail(QStringLiteral("ff0001")), QStringLiteral("30001"));
+    QVERIFY(lines.wait(5000));
+    QCOMPARE(lines.count(), 1);
+    QVERIFY(handler->isEntered());
+}
+
+void TstSocketHandler::localCommandsBeforeStartStayLocal()
+{
+    m_fx = std::make_unique<LinkFixture>();
+    Sandbox::Options options;
+    options.seedDemoRoom = false;
+    QVERIFY(m_fx->start(options));
+    m_fx->createHandler();
+    QVERIFY(m_fx->waitEntered());
+    SocketHandler *handler = m_fx->handler.get();
+
+    handler->sendCommand(LinkFixture::trail(QStringLiteral("gg0001")), true, false);
+    QCOMPARE(handler->documents().currentPage().commands.size(), 1);
+    handler->undo();
+    QCOMPARE(handler->documents().currentPage().commands.size(), 0);
+    QVERIFY(!m_fx->server()->waitForIncoming(QStringLiteral("\"command\":\"undo\""), 200));
+    QVERIFY(m_fx->incomingContaining(QStringLiteral("gg0001")).isEmpty());
+    QVERIFY(handler->pendingCommands().isEmpty());
+}
+
+void TstSocketHandler::goPageOutsideDocumentIsIgnored()
+{
+    // No link is needed: before the class starts page changes are local.
+    QTemporaryDir dir;
+    StudentData data(dir.path());
+    TemporaryParameter params;
+    SocketHandler handlerObject(&data, &params, LinkTimings(), false, false);
+    SocketHandler *handler = &handlerObject;
+    handler->addPage();
+    handler->addPage();
+    QCOMPARE(handler->documents().pageCount(), 3);
+    QSignalSpy pages(handler, &SocketHandler::sigDrawPage);
+    handler->goPage(5);
+    handler->goPage(-1);
+    QCOMPARE(pages.count(), 0);
+    QCOMPARE(handler->documents().currentPageIndex(), 2);
+    handler->goPage(0);
+    QCOMPARE(pages.count(), 1);
+    QCOMPARE(handler->documents().currentPageIndex(), 0);
+}
+
+QTEST_GUILESS_MAIN(TstSocketHandler)
+#include "tst_sockethandler.moc"
