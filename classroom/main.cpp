@@ -9,6 +9,7 @@
 #include "shell/windowlayout.h"
 #include "singleinstance.h"
 #include "startup.h"
+#include "whiteboard/getoffsetimage.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -115,6 +116,9 @@ int main(int argc, char *argv[])
     DebugLog::trace(QStringLiteral("main:: initializeVideo"));
 
     setLayoutProperties(engine.rootContext(), layout, lessonIsFinished);
+    GetOffsetImage *offsetImage = GetOffsetImage::instance();
+    engine.rootContext()->setContextProperty(QStringLiteral("getOffSetImage"), offsetImage);
+    engine.addImageProvider(QStringLiteral("offsetImage"), offsetImage->imageProvider());
 
     engine.load(QUrl(QStringLiteral("qrc:/main.qml")));
     if (engine.rootObjects().isEmpty()) {
