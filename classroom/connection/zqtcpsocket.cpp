@@ -30,9 +30,12 @@ ZQTCPSocket::ZQTCPSocket(StudentData *data, TemporaryParameter *params, const Li
     , m_udpPollTimer(new QTimer(this))
     , m_udpWatchdog(new QTimer(this))
 {
-    connect(m_tcpSocket, &QTcpSocket::readyRead, this, &ZQTCPSocket::readRead);
+    // Reading and drops are handled from the event loop, not from inside the
+    // socket's own notification: what they trigger (a re-login, a switch to
+    // another server) may abort and reconnect this very socket.
+    connect(m_tcpSocket, &QTcpSocket::readyRead, this, &ZQTCPSocket::readRead, Qt::QueuedConnection);
     connect(m_tcpSocket, &QTcpSocket::connected, this, &ZQTCPSocket::connected);
-    connect(m_tcpSocket, &QTcpSocket::disconnected, this, &ZQTCPSocket::disconnected);
+    connect(m_tcpSocket, &QTcpSocket::disconnected, this, &ZQTCPSocket::disconnected, Qt::QueuedConnection);
     connect(m_tcpSocket, &QTcpSocket::errorOccurred, this, &ZQTCPSocket::displayError);
 
     connect(m_heartbeatTimer, &QTimer::timeout, this, &ZQTCPSocket::heartBeat);
@@ -134,6 +137,7 @@ void ZQTCPSocket::abortTcpQuietly()
     m_tcpSocket->abort();
     m_readBuffer.clear();
     m_discardingLine = false;
+    ++m_linkGeneration;
 }
 
 void ZQTCPSocket::connected()
@@ -286,7 +290,12 @@ void ZQTCPSocket::readTcp()
         return;
     }
     const QList<QByteArray> lines = LinkCodec::takeLines(m_readBuffer);
+    const quint64 generation = m_linkGeneration;
     for (const QByteArray &line : lines) {
+        // A message may have replaced the link (a server move); the rest of
+        // what the old link sent is not for the new one.
+        if (generation != m_linkGeneration)
+            break;
         if (m_discardingLine) {
             // The tail of a line already dropped for its length.
             m_discardingLine = false;

@@ -76,6 +76,7 @@ private:
 
     QByteArray m_readBuffer;
     bool m_discardingLine = false;
+    quint64 m_linkGeneration = 0;   // counts links we ended ourselves
     QTimer *m_heartbeatTimer;
     QTimer *m_reconnectTimer;
     QTcpSocket *m_tcpSocket;

@@ -10,6 +10,10 @@
 #include "shell/studentdata.h"
 #include "shell/temporaryparameter.h"
 
+#include "blockingrequest.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -32,6 +36,11 @@ struct LinkFixture
         sandbox = std::make_unique<Sandbox>();
         if (!sandbox->start(options))
             return false;
+        // One answered request proves the web service's loop runs; stopping
+        // it before that point could leave its thread waiting for ever.
+        QNetworkAccessManager manager;
+        const QUrl url(QStringLiteral("http://127.0.0.1:%1/version/getLatestVersion").arg(sandbox->httpPort()));
+        waitForReply(manager.get(QNetworkRequest(url)), 5000);
         lessonId = sandbox->data()->demoLesson().lessonId;
         ownId = sandbox->data()->teacher().teacherId;
 
