@@ -16,6 +16,7 @@ QByteArray defaultKey();
 // XOR-s every byte with each key character in turn. Applying it twice gives
 // back the input (XOR commutes), so the same call unscrambles.
 QByteArray scramble(const QByteArray &bytes, const QByteArray &key = defaultKey());
+void scrambleInPlace(QByteArray &bytes, const QByteArray &key = defaultKey());
 inline QByteArray unscramble(const QByteArray &bytes, const QByteArray &key = defaultKey())
 {
     return scramble(bytes, key);
