@@ -367,6 +367,7 @@ void ClassroomServer::dispatch(ClientLink *link, const QString &sequence, const 
 {
     QJsonParseError error;
     const auto doc = QJsonDocument::fromJson(body.toUtf8(), &error);
+    const bool valid = error.error == QJsonParseError::NoError && doc.isObject();
     const QJsonObject message = doc.object();
     const QString command = text(message, "command");
     const QString domain = message.contains(QLatin1String("domain")) ? text(message, "domain") : text(message, "doamin");
@@ -390,83 +391,101 @@ void ClassroomServer::dispatch(ClientLink *link, const QString &sequence, const 
                               QStringLiteral("heartbeat"));
         return;
     }
-    const bool numbered = sequence != QLatin1String("0");
-    if (numbered)
-        acknowledge(link, sequence);
 
     // Duplicates: the same number and text again from the same user is
-    // acknowledged (above) but applied once. Entering is always applied,
-    // because a client re-enters with the same text after every reconnection.
-    if (numbered && command != QLatin1String("enterRoom")) {
-        Room *r = link->member ? room(link->lessonId, false) : nullptr;
-        const QPair<QString, QString> current(sequence, body);
-        const QPair<QString, QString> last = r ? r->lastApplied.value(link->userId)
-                                               : qMakePair(link->lastSequence, link->lastBody);
-        if (last == current) {
-            record(WireEvent::In, link, full, QStringLiteral("duplicate"));
-            return;
-        }
+    // acknowledged but applied once. Entering is always applied, because a
+    // client re-enters with the same text after every reconnection.
+    const bool numbered = sequence != QLatin1String("0");
+    Room *r = link->member ? room(link->lessonId, false) : nullptr;
+    const QPair<QString, QString> current(sequence, body);
+    const bool duplicate = numbered && command != QLatin1String("enterRoom")
+        && (r ? r->lastApplied.value(link->userId) : qMakePair(link->lastSequence, link->lastBody)) == current;
+    if (numbered && !duplicate && command != QLatin1String("enterRoom")) {
         if (r)
             r->lastApplied.insert(link->userId, current);
         link->lastSequence = sequence;
         link->lastBody = body;
     }
 
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+    enum class Action { None, Enter, Sync, OnlineState, StartClass, Exit, TotalTime, ChangeAudio, Relay };
+    Action action = Action::None;
+    QString note;
+    const bool system = domain == QLatin1String("system")
+        || (domain == QLatin1String("control") && command == QLatin1String("exitRoom"));
+    const bool relayed = domain == QLatin1String("draw") || domain == QLatin1String("page")
+        || domain == QLatin1String("auth") || domain == QLatin1String("control");
+    if (duplicate) {
+        note = QStringLiteral("duplicate");
+    } else if (!valid) {
         qDebug().noquote() << "ClassroomServer::dispatch: not a JSON object:" << body.left(200);
-        record(WireEvent::In, link, full, QStringLiteral("bad json"));
-        return;
+        note = QStringLiteral("bad json");
+    } else if (system && command == QLatin1String("enterRoom")) {
+        action = Action::Enter;
+        note = QStringLiteral("enter");
+    } else if ((system || relayed) && !link->member) {
+        note = QStringLiteral("not in a room");
+    } else if (system) {
+        static const QHash<QString, QPair<Action, QString>> systemCommands{
+            {QStringLiteral("synchronize"), {Action::Sync, QStringLiteral("synchronize")}},
+            {QStringLiteral("onlineState"), {Action::OnlineState, QStringLiteral("online state")}},
+            {QStringLiteral("startClass"), {Action::StartClass, QStringLiteral("start class")}},
+            {QStringLiteral("exitRoom"), {Action::Exit, QStringLiteral("exit")}},
+            {QStringLiteral("totalTime"), {Action::TotalTime, QStringLiteral("total time")}},
+            {QStringLiteral("changeAudio"), {Action::ChangeAudio, QStringLiteral("change audio")}},
+        };
+        const auto known = systemCommands.value(command, {Action::None, QStringLiteral("system ") + command});
+        action = known.first;
+        note = known.second;
+    } else if (relayed) {
+        action = Action::Relay;
+        note = QStringLiteral("relay");
+    } else {
+        note = QStringLiteral("unknown domain");
     }
 
-    if (domain == QLatin1String("system") || (domain == QLatin1String("control") && command == QLatin1String("exitRoom"))) {
-        if (command == QLatin1String("enterRoom")) {
-            record(WireEvent::In, link, full, QStringLiteral("enter"));
-            handleEnter(link, message);
-        } else if (!link->member) {
-            record(WireEvent::In, link, full, QStringLiteral("not in a room"));
-        } else if (command == QLatin1String("synchronize")) {
-            record(WireEvent::In, link, full, QStringLiteral("synchronize"));
-            handleSync(link, message);
-        } else if (command == QLatin1String("onlineState")) {
-            record(WireEvent::In, link, full, QStringLiteral("online state"));
-            handleOnlineState(link);
-        } else if (command == QLatin1String("startClass")) {
-            record(WireEvent::In, link, full, QStringLiteral("start class"));
-            handleStartClass(link, message);
-        } else if (command == QLatin1String("exitRoom")) {
-            record(WireEvent::In, link, full, QStringLiteral("exit"));
-            handleExit(link);
-        } else if (command == QLatin1String("totalTime")) {
-            record(WireEvent::In, link, full, QStringLiteral("total time"));
-            Room *r = room(link->lessonId, true);
-            const qint64 seconds = r->classStarted ? (now() - r->startedAt) / 1000 : 0;
-            sendServerMessage(link, QStringLiteral("0"), m_config.serverId,
-                              CommandText::server(QStringLiteral("totalTime"), QJsonObject{{QStringLiteral("time"), QString::number(seconds)}}),
-                              QStringLiteral("total time"));
-        } else if (command == QLatin1String("changeAudio")) {
-            record(WireEvent::In, link, full, QStringLiteral("change audio"));
-            const QJsonObject content = message.value(QLatin1String("content")).toObject();
-            broadcast(room(link->lessonId, true), link, QStringLiteral("0"), link->userId,
-                      CommandText::server(QStringLiteral("changeAudio"),
-                                 QJsonObject{{QStringLiteral("supplier"), text(content, "supplier")},
-                                             {QStringLiteral("videoType"), text(content, "videoType")}}),
-                      QStringLiteral("change audio"));
-        } else {
-            record(WireEvent::In, link, full, QStringLiteral("system ") + command);
-        }
-        return;
+    // The message is on record before anything it causes, its acknowledgement first.
+    record(WireEvent::In, link, full, note);
+    if (numbered)
+        acknowledge(link, sequence);
+
+    const QJsonObject content = message.value(QLatin1String("content")).toObject();
+    switch (action) {
+    case Action::None:
+        break;
+    case Action::Enter:
+        handleEnter(link, message);
+        break;
+    case Action::Sync:
+        handleSync(link, message);
+        break;
+    case Action::OnlineState:
+        handleOnlineState(link);
+        break;
+    case Action::StartClass:
+        handleStartClass(link, message);
+        break;
+    case Action::Exit:
+        handleExit(link);
+        break;
+    case Action::TotalTime: {
+        Room *lessonRoom = room(link->lessonId, true);
+        const qint64 seconds = lessonRoom->classStarted ? (now() - lessonRoom->startedAt) / 1000 : 0;
+        sendServerMessage(link, QStringLiteral("0"), m_config.serverId,
+                          CommandText::server(QStringLiteral("totalTime"), QJsonObject{{QStringLiteral("time"), QString::number(seconds)}}),
+                          QStringLiteral("total time"));
+        break;
     }
-    if (domain == QLatin1String("draw") || domain == QLatin1String("page") || domain == QLatin1String("auth")
-        || domain == QLatin1String("control")) {
-        if (!link->member) {
-            record(WireEvent::In, link, full, QStringLiteral("not in a room"));
-            return;
-        }
-        record(WireEvent::In, link, full, QStringLiteral("relay"));
+    case Action::ChangeAudio:
+        broadcast(room(link->lessonId, true), link, QStringLiteral("0"), link->userId,
+                  CommandText::server(QStringLiteral("changeAudio"),
+                                      QJsonObject{{QStringLiteral("supplier"), text(content, "supplier")},
+                                                  {QStringLiteral("videoType"), text(content, "videoType")}}),
+                  QStringLiteral("change audio"));
+        break;
+    case Action::Relay:
         relay(link, sequence, body);
-        return;
+        break;
     }
-    record(WireEvent::In, link, full, QStringLiteral("unknown domain"));
 }
 
 // --- The handshake ----------------------------------------------------------
@@ -733,7 +752,16 @@ void ClassroomServer::record(WireEvent::Direction direction, ClientLink *link, c
     e.text = message;
     e.note = note;
     m_events << e;
+    trace(e);
     emit messageRecorded(e);
+}
+
+void ClassroomServer::trace(const WireEvent &e) const
+{
+    // SANDBOX_TRACE=1 prints the wire in tests that run the server in-process.
+    static const bool enabled = qEnvironmentVariableIntValue("SANDBOX_TRACE") != 0;
+    if (enabled)
+        qDebug().noquote() << "ClassroomServer:" << e.describe();
 }
 
 void ClassroomServer::recordRaw(WireEvent::Direction direction, WireEvent::Transport transport, const QString &listener,
@@ -749,6 +777,7 @@ void ClassroomServer::recordRaw(WireEvent::Direction direction, WireEvent::Trans
     e.text = message;
     e.note = note;
     m_events << e;
+    trace(e);
     emit messageRecorded(e);
 }
 

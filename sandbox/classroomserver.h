@@ -143,6 +143,7 @@ private:
     void recordRaw(WireEvent::Direction direction, WireEvent::Transport transport, const QString &listener,
                    const QString &peer, const QString &text, const QString &note);
 
+    void trace(const WireEvent &event) const;
     Room *room(const QString &lessonId, bool create);
     ClientLink *linkOf(const QString &userId) const;
     qint64 now() const;

@@ -5,7 +5,10 @@
 
 #include <httplib.h>
 
+#include <chrono>
+
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QMutexLocker>
@@ -94,6 +97,12 @@ bool WebService::start(quint16 port, const QString &host)
     m_host = host;
     m_server = std::move(server);
     m_thread = std::thread([s = m_server.get()] { s->listen_after_bind(); });
+    // A stop() before the loop runs would be lost (the loop would never end), so
+    // start() returns only once the server accepts.
+    QElapsedTimer waited;
+    waited.start();
+    while (!m_server->is_running() && waited.elapsed() < 5000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     m_data->setHttpBase(QStringLiteral("http://") + base());
     return true;
 }
