@@ -113,6 +113,12 @@ QString SocketHandler::ownId() const
 
 void SocketHandler::connectNow()
 {
+    // Without a launch file there is no server to try; trying "" would only
+    // walk the switching rules and end in UDP heartbeats to nowhere.
+    if (m_data->m_address.isEmpty()) {
+        qDebug() << "SocketHandler::connectNow: no server address, the link is not opened";
+        return;
+    }
     m_socket->connectNow();
 }
 
