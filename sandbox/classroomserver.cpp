@@ -13,15 +13,6 @@
 #include <QTimer>
 #include <QUdpSocket>
 
-QString WireEvent::describe() const
-{
-    return QStringLiteral("%1 %2 %3 %4 user=%5 lesson=%6 [%7] %8")
-        .arg(direction == In ? QStringLiteral("<<") : QStringLiteral(">>"),
-             transport == Tcp ? QStringLiteral("TCP") : QStringLiteral("UDP"), listener, peer,
-             userId.isEmpty() ? QStringLiteral("-") : userId, lessonId.isEmpty() ? QStringLiteral("-") : lessonId,
-             note, text);
-}
-
 // One client connection (a TCP socket, or a UDP peer address and port).
 class ClientLink : public QObject
 {
@@ -189,6 +180,12 @@ void ClassroomServer::closeListener(int index, bool cutLinks)
     l->tcp = nullptr;
     delete l->udp;
     l->udp = nullptr;
+}
+
+void ClassroomServer::close()
+{
+    for (int i = 0; i < m_listeners.size(); ++i)
+        closeListener(i, true);
 }
 
 QList<ClassroomServer::Listener> ClassroomServer::listeners() const

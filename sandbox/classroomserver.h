@@ -67,6 +67,8 @@ public:
     int addListener(const QHostAddress &address = QHostAddress::LocalHost, quint16 tcpPort = 0,
                     quint16 udpPort = 0);
     QList<Listener> listeners() const;
+    // Closes every port and cuts every link (the listeners keep their ports for setRefusal(None)).
+    void close();
     // Entries for the server-list endpoint: {"ip", "port", "udpPort"} as texts.
     QJsonArray serverList() const;
     void setRefusal(int listenerIndex, Refusal refusal);

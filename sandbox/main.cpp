@@ -52,8 +52,12 @@ int main(int argc, char *argv[])
     const QCommandLineOption launch(QStringLiteral("write-launch"), QStringLiteral("Write courware.ini for classroom into this directory."), QStringLiteral("dir"));
     const QCommandLineOption udpLaunch(QStringLiteral("launch-udp"), QStringLiteral("The launch file selects the UDP link."));
     const QCommandLineOption bot(QStringLiteral("bot"), QStringLiteral("Start the student bot in the demo room with this script."), QStringLiteral("script"));
+    const QCommandLineOption fault(QStringLiteral("fault"),
+                                   QStringLiteral("Classroom fault, repeatable: drop-after=N, split-lines=N, ack-delay=MS, "
+                                                  "withhold-acks, duplicate."),
+                                   QStringLiteral("fault"));
     const QCommandLineOption verbose(QStringLiteral("verbose"), QStringLiteral("Log heartbeats, headers and answers too."));
-    parser.addOptions({httpPort, tcpPort, udpPort, extra, syncBatch, environment, launch, udpLaunch, bot, verbose});
+    parser.addOptions({httpPort, tcpPort, udpPort, extra, syncBatch, environment, launch, udpLaunch, bot, fault, verbose});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -82,7 +86,33 @@ int main(int argc, char *argv[])
         options.extraAddresses << host;
     }
 
+    ClassroomServer::Faults faults;
+    for (const QString &setting : parser.values(fault)) {
+        const QString name = setting.section(QLatin1Char('='), 0, 0);
+        bool ok = true;
+        const int value = setting.contains(QLatin1Char('=')) ? setting.section(QLatin1Char('='), 1).toInt(&ok) : 1;
+        if (!ok || value < 0) {
+            err << "sandbox: bad --fault " << setting << Qt::endl;
+            return 2;
+        }
+        if (name == QLatin1String("drop-after"))
+            faults.dropLinkAfter = value;
+        else if (name == QLatin1String("split-lines"))
+            faults.splitLines = value;
+        else if (name == QLatin1String("ack-delay"))
+            faults.ackDelayMs = value;
+        else if (name == QLatin1String("withhold-acks"))
+            faults.withholdAcks = value != 0;
+        else if (name == QLatin1String("duplicate"))
+            faults.duplicateMessages = value != 0;
+        else {
+            err << "sandbox: unknown --fault " << name << Qt::endl;
+            return 2;
+        }
+    }
+
     Sandbox sandbox;
+    sandbox.classroom()->setFaults(faults);
     const bool isVerbose = parser.isSet(verbose);
     QObject::connect(sandbox.web(), &WebService::requestRecorded, &app, [&](const WebRequest &r) {
         out << "HTTP " << r.method << ' ' << r.path << (r.rawQuery.isEmpty() ? QString() : QLatin1Char('?') + r.rawQuery)

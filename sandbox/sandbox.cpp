@@ -45,6 +45,7 @@ bool Sandbox::start(const Options &options)
 void Sandbox::stop()
 {
     m_web->stop();
+    m_classroom->close();
 }
 
 quint16 Sandbox::httpPort() const
