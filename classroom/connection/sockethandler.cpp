@@ -119,6 +119,7 @@ void SocketHandler::connectNow()
         qDebug() << "SocketHandler::connectNow: no server address, the link is not opened";
         return;
     }
+    m_entered = false;
     m_socket->connectNow();
 }
 

@@ -47,6 +47,11 @@ public:
     // Applies one whiteboard command and reports what the documents asked for.
     ModelUpdate excuteMsg(const QString &body, const QString &sender);
 
+    // Opens (or re-opens) the link to the current address of the launch
+    // context now; the room is entered again once it is up. Does nothing
+    // without an address.
+    void connectNow();
+
     DocumentMap &documents() { return m_documents; }
     const DocumentMap &documents() const { return m_documents; }
     ZQTCPSocket *transport() const { return m_socket; }
@@ -128,7 +133,6 @@ private:
     // Sends a numbered system request at once and waits for its answer.
     void sendDirectSequenced(const QString &message);
     void requestSynchronisation();
-    void connectNow();
 
     void handleServer(const QString &command, const QString &sequence, const QJsonObject &body,
                       const QJsonValue &content);

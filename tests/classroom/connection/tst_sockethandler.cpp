@@ -44,6 +44,7 @@ private slots:
     void wholeFlow();
     void dropReEntersAndResendsUnacknowledgedFirst();
     void commandsQueuedWhileDownArriveOnce();
+    void badInputIsSkipped_data();
     void badInputIsSkipped();
     void localCommandsBeforeStartStayLocal();
     void goPageOutsideDocumentIsIgnored();
@@ -247,12 +248,19 @@ void TstSocketHandler::commandsQueuedWhileDownArriveOnce()
     QVERIFY(handler->pendingCommands().isEmpty());
 }
 
+void TstSocketHandler::badInputIsSkipped_data()
+{
+    wholeFlow_data();
+}
+
 void TstSocketHandler::badInputIsSkipped()
 {
+    QFETCH(bool, tcp);
     m_fx = std::make_unique<LinkFixture>();
     Sandbox::Options options;
     options.seedDemoRoom = false;
     QVERIFY(m_fx->start(options));
+    m_fx->data->m_socketFlag = tcp;
     QVERIFY(enterAndStart());
     SocketHandler *handler = m_fx->handler.get();
     QSignalSpy lines(handler, &SocketHandler::sigDrawLine);
