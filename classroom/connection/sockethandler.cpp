@@ -281,6 +281,8 @@ void SocketHandler::handleServer(const QString &command, const QString &sequence
         handleChangeCmd(object);
     } else if (command == QLatin1String("kickOut")) {
         emit sigEnterOrSync(88);
+    } else if (command == QLatin1String("heartBeat")) {
+        // Servers may answer heartbeats; the link being alive is all it says.
     } else {
         qDebug().noquote() << "SocketHandler::parseMsg: unknown server command" << command;
     }
