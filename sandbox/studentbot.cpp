@@ -84,15 +84,22 @@ void StudentBot::handle(const QString &text)
     m_received << text;
     emit messageReceived(text);
     const auto envelope = WireCodec::splitServerEnvelope(text);
-    if (!envelope.valid)
+    if (!envelope.valid) {
+        qDebug().noquote() << "StudentBot::handle: no envelope:" << text.left(200);
         return;
+    }
     if (envelope.sequence != QLatin1String("0")) {
         sendNow(QStringLiteral("0"),
                 QStringLiteral("{\"doamin\":\"system\",\"command\":\"response\",\"content\":{\"currentIndex\":\"%1\"}}").arg(envelope.sequence),
                 true);
         m_lastReceivedSequence = envelope.sequence;
     }
-    const QJsonObject body = QJsonDocument::fromJson(envelope.body.toUtf8()).object();
+    QJsonParseError error;
+    const QJsonObject body = QJsonDocument::fromJson(envelope.body.toUtf8(), &error).object();
+    if (error.error != QJsonParseError::NoError) {
+        qDebug().noquote() << "StudentBot::handle: not JSON:" << envelope.body.left(200);
+        return;
+    }
     const QString domain = body.value(QLatin1String("domain")).toString();
     const QString command = body.value(QLatin1String("command")).toString();
     const QJsonValue content = body.value(QLatin1String("content"));

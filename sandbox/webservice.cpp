@@ -271,10 +271,13 @@ void WebService::handle(const httplib::Request &req, httplib::Response &res)
     const QString contentType = r.header(QStringLiteral("Content-Type"));
     if (contentType.startsWith(QLatin1String("application/x-www-form-urlencoded")))
         r.form = parseUrlEncoded(r.body);
-    if (contentType.startsWith(QLatin1String("application/json"))) {
-        const auto doc = QJsonDocument::fromJson(r.body);
+    if (contentType.startsWith(QLatin1String("application/json")) && !r.body.isEmpty()) {
+        QJsonParseError error;
+        const auto doc = QJsonDocument::fromJson(r.body, &error);
         if (doc.isObject())
             r.json = doc.object();
+        else
+            qDebug().noquote() << "WebService::handle: JSON body of" << r.path << "is not an object:" << error.errorString();
     }
 
     WebAnswer answer;

@@ -123,6 +123,11 @@ private slots:
         for (const auto &sequence : relayed)
             teacher.acknowledge(sequence);
         QCOMPARE(bot->currentPage(), 2);
+
+        // Undecodable lines do not stop the bot.
+        QVERIFY(sandbox.classroom()->sendGarbage(bot->userId()));
+        bot->sendCommand(QStringLiteral("{\"domain\":\"draw\",\"command\":\"clear\",\"content\":{\"page\":\"2\"}}"));
+        QVERIFY(teacher.waitFor(QStringLiteral("\"command\":\"clear\"")));
     }
 };
 
