@@ -162,7 +162,7 @@ void SocketHandler::parseMsg(const QString &sequence, const QString &sender, con
     const QString &domain = parsed.domain;
     const QString &command = parsed.command;
     if (domain == QLatin1String("server"))
-        handleServer(command, sequence, parsed.object, parsed.content);
+        handleServer(command, sequence, parsed.content);
     else if (domain == QLatin1String("draw"))
         handleDraw(command, body, parsed.object, sender);
     else if (domain == QLatin1String("page")) {
@@ -223,8 +223,7 @@ void SocketHandler::requestSynchronisation()
     sendDirectSequenced(MessageFormat::synchronizeRequest(++m_sendCounter, m_lastReceivedSequence, m_includeSelf));
 }
 
-void SocketHandler::handleServer(const QString &command, const QString &sequence, const QJsonObject &body,
-                                 const QJsonValue &content)
+void SocketHandler::handleServer(const QString &command, const QString &sequence, const QJsonValue &content)
 {
     const QJsonObject object = content.toObject();
     if (command == QLatin1String("response")) {
@@ -286,7 +285,6 @@ void SocketHandler::handleServer(const QString &command, const QString &sequence
     } else {
         qDebug().noquote() << "SocketHandler::parseMsg: unknown server command" << command;
     }
-    Q_UNUSED(body)
 }
 
 void SocketHandler::handleSynchronize(const QJsonObject &content)

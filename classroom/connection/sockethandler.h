@@ -134,8 +134,7 @@ private:
     void sendDirectSequenced(const QString &message);
     void requestSynchronisation();
 
-    void handleServer(const QString &command, const QString &sequence, const QJsonObject &body,
-                      const QJsonValue &content);
+    void handleServer(const QString &command, const QString &sequence, const QJsonValue &content);
     void handleDraw(const QString &command, const QString &body, const QJsonObject &object,
                     const QString &sender);
     void handleAuth(const QString &command, const QJsonObject &content);
