@@ -47,6 +47,7 @@ private slots:
     void badInputIsSkipped_data();
     void badInputIsSkipped();
     void localCommandsBeforeStartStayLocal();
+    void audioQualityAndHeartbeat();
     void goPageOutsideDocumentIsIgnored();
 
 private:
@@ -292,6 +293,27 @@ void TstSocketHandler::localCommandsBeforeStartStayLocal()
     QVERIFY(!m_fx->server()->waitForIncoming(QStringLiteral("\"command\":\"undo\""), 200));
     QVERIFY(m_fx->incomingContaining(QStringLiteral("gg0001")).isEmpty());
     QVERIFY(handler->pendingCommands().isEmpty());
+}
+
+void TstSocketHandler::audioQualityAndHeartbeat()
+{
+    m_fx = std::make_unique<LinkFixture>();
+    Sandbox::Options options;
+    options.seedDemoRoom = false;
+    QVERIFY(m_fx->start(options));
+    m_fx->params->m_audioStatistics.insert(QStringLiteral("30001"), QStringLiteral("1,40,2"));
+    m_fx->params->m_audioStatistics.insert(QStringLiteral("30002"), QStringLiteral("1,40"));   // not three values
+    m_fx->params->m_bitRate = QStringLiteral("500");
+    m_fx->createHandler();
+    QVERIFY(m_fx->waitEntered());
+
+    m_fx->handler->sendAudioQuality();
+    const QString expected = withIds(QStringLiteral(
+        "0#SYSTEM{\"command\":\"audioQuality\",\"content\":{\"userId\":\"30001\",\"delay\":\"40\",\"lost\":\"2\","
+        "\"quality\":\"1\",\"bitrate\":\"500\",\"supplier\":\"1\",\"videoType\":\"1\"},\"domain\":\"system\"}"));
+    QTRY_COMPARE(m_fx->incomingContaining(QStringLiteral("audioQuality")), QStringList{expected});
+    // The link keeps itself alive.
+    QTRY_VERIFY(!m_fx->incomingContaining(QStringLiteral("\"command\":\"heartBeat\"")).isEmpty());
 }
 
 void TstSocketHandler::goPageOutsideDocumentIsIgnored()
