@@ -8,7 +8,8 @@ QList<BotAction> parse(const QString &text, QStringList *errors)
 {
     static const QStringList verbs{QStringLiteral("draw"), QStringLiteral("color"), QStringLiteral("goto"),
                                    QStringLiteral("insert"), QStringLiteral("clear"), QStringLiteral("undo"),
-                                   QStringLiteral("request-page"), QStringLiteral("send"), QStringLiteral("exit")};
+                                   QStringLiteral("request-page"), QStringLiteral("send"), QStringLiteral("exit"),
+                                   QStringLiteral("await-peer")};
     static const QRegularExpression point(QStringLiteral("^-?\\d*\\.?\\d+,-?\\d*\\.?\\d+$"));
     static const QRegularExpression colour(QStringLiteral("^[0-9a-fA-F]{6}$"));
     QList<BotAction> actions;

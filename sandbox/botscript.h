@@ -15,6 +15,7 @@
 //   0    undo                                  undo the last own stroke
 //   0    request-page                          ask the teacher for page control
 //   0    send {"domain":"draw",...}            any command body, sent as it is
+//   0    await-peer                            wait until someone else is in the room
 //   2000 exit                                  leave the room and close the link
 struct BotAction
 {

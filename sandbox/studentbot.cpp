@@ -116,8 +116,13 @@ void StudentBot::handle(const QString &text)
             m_waitingAck = false;
             pump();
         } else if (command == QLatin1String("enterRoom")) {
-            if (content.toObject().value(QLatin1String("userId")).toString() == m_userId && envelope.sequence == QLatin1String("0"))
+            const QString who = content.toObject().value(QLatin1String("userId")).toString();
+            if (who == m_userId && envelope.sequence == QLatin1String("0"))
                 requestSync();
+            else
+                addPeer(who);
+        } else if (command == QLatin1String("exitRoom") || command == QLatin1String("disconnect")) {
+            m_peers.removeAll(content.toObject().value(QLatin1String("userId")).toString());
         } else if (command == QLatin1String("synchronize")) {
             ++m_syncRounds;
             for (const auto &c : content.toObject().value(QLatin1String("commands")).toArray()) {
@@ -135,6 +140,8 @@ void StudentBot::handle(const QString &text)
                 requestSync();
             }
         } else if (command == QLatin1String("onlineState")) {
+            for (const auto &id : content.toArray())
+                addPeer(id.toString());
             if (!m_entered) {
                 m_entered = true;
                 emit entered();
@@ -165,10 +172,26 @@ void StudentBot::pump()
     sendNow(QString::number(m_counter), m_queue.takeFirst(), false);
 }
 
+void StudentBot::addPeer(const QString &userId)
+{
+    if (userId.isEmpty() || userId == m_userId || m_peers.contains(userId))
+        return;
+    m_peers << userId;
+    if (m_awaitingPeer) {
+        m_awaitingPeer = false;
+        runNext();
+    }
+}
+
 void StudentBot::runNext()
 {
     if (m_next >= m_script.size())
         return;
+    // The script rests on "await-peer" until another user is in the room.
+    if (m_script.at(m_next).verb == QLatin1String("await-peer") && m_peers.isEmpty()) {
+        m_awaitingPeer = true;
+        return;
+    }
     perform(m_script.at(m_next++));
     if (m_next < m_script.size())
         m_scriptTimer->start(m_script.at(m_next).delayMs);

@@ -33,6 +33,7 @@ public:
     QString userId() const { return m_userId; }
     QStringList received() const { return m_received; } // every message text, in order
     int currentPage() const { return m_page; }
+    QStringList peers() const { return m_peers; } // other users in the room
     int syncRounds() const { return m_syncRounds; }
 
 signals:
@@ -47,6 +48,7 @@ private:
     void sendNow(const QString &sequence, const QString &body, bool system);
     void pump();
     void runNext();
+    void addPeer(const QString &userId);
     void perform(const BotAction &action);
     QString trailBody(const QStringList &points) const;
 
@@ -67,4 +69,6 @@ private:
     int m_page = 0;
     QString m_color = QStringLiteral("ff6600");
     QStringList m_received;
+    QStringList m_peers;
+    bool m_awaitingPeer = false;
 };

@@ -75,8 +75,8 @@ private slots:
         QTest::addColumn<QString>("script");
         QTest::addColumn<QStringList>("verbs");
         QTest::addColumn<int>("errors");
-        QTest::newRow("actions and comments") << "# a comment\n100 draw 0.1,0.2 0.3,0.4  # stroke\n\n0 goto 2\n50 exit\n"
-                                              << QStringList{"draw", "goto", "exit"} << 0;
+        QTest::newRow("actions and comments") << "# a comment\n0 await-peer\n100 draw 0.1,0.2 0.3,0.4  # stroke\n\n0 goto 2\n50 exit\n"
+                                              << QStringList{"await-peer", "draw", "goto", "exit"} << 0;
         QTest::newRow("send keeps its body") << "0 send {\"domain\":\"draw\",\"command\":\"clear\",\"content\":{\"page\":\"0\"}} #x\n"
                                              << QStringList{"send"} << 0;
         QTest::newRow("bad lines are reported") << "draw 0.1,0.1 0.2,0.2\n10 draw 0.1\n10 fly\n10 goto x\n10 color red\n10 undo\n"
@@ -93,6 +93,27 @@ private slots:
             parsed << a.verb;
         QCOMPARE(parsed, verbs);
         QCOMPARE(problems.size(), errors);
+    }
+
+    void botAwaitsAPeer()
+    {
+        Sandbox sandbox;
+        Sandbox::Options options;
+        options.seedDemoRoom = false;
+        QVERIFY(sandbox.start(options));
+        StudentBot *bot = sandbox.startBot(QStringLiteral("0 await-peer\n0 draw 0.1,0.1 0.5,0.5\n"));
+        QVERIFY(bot);
+        QSignalSpy entered(bot, &StudentBot::entered);
+        QVERIFY(entered.wait(5000));
+        const QString lessonId = sandbox.data()->demoLesson().lessonId;
+        // Alone in the room the script rests (a stroke would be in the history at once otherwise).
+        QVERIFY(!QTest::qWaitFor([&] { return !sandbox.classroom()->history(lessonId).isEmpty(); }, 300));
+
+        RawClient teacher(false, sandbox.data()->teacher().teacherId, lessonId, sandbox.tcpPort());
+        QVERIFY(teacher.open());
+        teacher.enter();
+        QVERIFY(teacher.waitFor(QStringLiteral("\"command\":\"trail\"")));
+        QCOMPARE(bot->peers(), QStringList{sandbox.data()->teacher().teacherId});
     }
 
     void botPlaysItsScriptToTheRoom()
