@@ -164,6 +164,15 @@ WebAnswer uploaded(const WebRequest &r, WebService &service)
     return WebAnswer::bytes(bytes, suffix == QLatin1String("png") ? "image/png" : "image/jpeg");
 }
 
+WebAnswer webPage(const WebRequest &r, WebService &)
+{
+    // The web pages the programs open (sign-up, reports, mini-lesson room): a stand-in page.
+    const QString path = WebService::stripVersion(r.path).toHtmlEscaped();
+    return WebAnswer::bytes(QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Sandbox</title></head>"
+                                           "<body><h1>Sandbox page</h1><p>%1</p></body></html>").arg(path).toUtf8(),
+                            "text/html;charset=UTF-8");
+}
+
 WebAnswer media(const WebRequest &, WebService &)
 {
     return WebAnswer::bytes(DemoData::silenceWav(), "audio/wav");
@@ -375,5 +384,7 @@ QList<WebService::Endpoint> standardEndpoints()
         {QStringLiteral("/files/trail/"), plain, trailFile, true},
         {QStringLiteral("/uploads/"), plain, uploaded, true},
         {QStringLiteral("/media/"), plain, media, true},
+        {QStringLiteral("/web/"), plain, webPage, true},
+        {QStringLiteral("/classAssignment"), plain, webPage, true},
     };
 }

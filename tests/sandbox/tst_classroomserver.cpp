@@ -331,6 +331,13 @@ private slots:
         probe.connectToHost(QHostAddress::LocalHost, port);
         QTRY_COMPARE(probe.state(), QAbstractSocket::UnconnectedState);
         QCOMPARE(wasConnected, refusal == static_cast<int>(ClassroomServer::Refusal::CloseAtOnce));
+        if (refusal == static_cast<int>(ClassroomServer::Refusal::CloseAtOnce)) {
+            // Datagrams are read and dropped unanswered.
+            RawClient *udp = client(true, kStudent);
+            udp->enter();
+            QVERIFY(m_server->waitFor([](const WireEvent &e) { return e.transport == WireEvent::Udp && e.note == QLatin1String("refused"); }));
+            QCOMPARE(udp->received.size(), 0);
+        }
 
         m_server->setRefusal(0, ClassroomServer::Refusal::None);
         QCOMPARE(m_server->listeners().first().tcpPort, port); // the same port serves again
