@@ -6,7 +6,7 @@
 
 namespace MessageFormat {
 
-Envelope splitEnvelope(const QString &text)
+Envelope splitEnvelope(const QString &text, bool withBody)
 {
     Envelope envelope;
     const int first = text.indexOf(QLatin1Char('#'));
@@ -17,7 +17,9 @@ Envelope splitEnvelope(const QString &text)
         return envelope;
     envelope.valid = true;
     envelope.sequence = text.left(first);
-    envelope.body = text.mid(second + 1);
+    envelope.bodyOffset = second + 1;
+    if (withBody)
+        envelope.body = text.mid(second + 1);
 
     // The sender block lies between the two "#"; looking for ":" and "}"
     // only inside it keeps a body's colons out of the sender and time.
@@ -36,6 +38,11 @@ Envelope splitEnvelope(const QString &text)
 }
 
 Body parseBody(const QString &text)
+{
+    return parseBody(QStringRef(&text));
+}
+
+Body parseBody(const QStringRef &text)
 {
     Body body;
     QJsonParseError error {};

@@ -14,14 +14,16 @@ struct Envelope
     QString sequence;
     QString sender;
     QString timeStamp;
-    QString body;
+    QString body;         // empty when split without the body
+    int bodyOffset = -1;  // where the body starts in the text
     bool valid = false;   // false when the text has fewer than two "#"
 };
 
 // Splits at the first and second "#"; the sender is the text after "{" up to
 // the first ":" of the sender block, the time stamp the text from there to
-// the first "}".
-Envelope splitEnvelope(const QString &text);
+// the first "}". withBody false leaves the body in the text (bodyOffset),
+// which spares a copy of large messages.
+Envelope splitEnvelope(const QString &text, bool withBody = true);
 
 struct Body
 {
@@ -34,6 +36,7 @@ struct Body
     QString error;
 };
 Body parseBody(const QString &body);
+Body parseBody(const QStringRef &body);
 
 // Fields of the enter request, filled from the launch context.
 struct EnterFields

@@ -133,27 +133,37 @@ QStringList SocketHandler::pendingCommands() const
 
 void SocketHandler::readMessage(QString line)
 {
-    const MessageFormat::Envelope envelope = MessageFormat::splitEnvelope(line);
+    const MessageFormat::Envelope envelope = MessageFormat::splitEnvelope(line, false);
     if (!envelope.valid) {
         qDebug().noquote() << "SocketHandler::readMessage::error: not an envelope:" << line.left(300);
         return;
     }
+    // A synchronisation answer can be very large: the body stays a view
+    // into the line, and the line itself is kept for the duplicate check.
+    const QStringRef body = line.midRef(envelope.bodyOffset);
     if (envelope.sequence != QLatin1String("0")) {
         m_socket->sendMsg(MessageFormat::acknowledgement(envelope.sequence));
-        if (envelope.sequence == m_lastReceivedSequence && envelope.body == m_lastReceivedBody)
+        if (envelope.sequence == m_lastReceivedSequence
+            && body == m_lastReceivedLine.midRef(m_lastReceivedBodyOffset))
             return;
         m_lastReceivedSequence = envelope.sequence;
-        m_lastReceivedBody = envelope.body;
+        m_lastReceivedLine = line;
+        m_lastReceivedBodyOffset = envelope.bodyOffset;
     }
     m_params->m_lastServerTime = envelope.timeStamp.toLongLong();
-    parseMsg(envelope.sequence, envelope.sender, envelope.body);
+    dispatch(envelope.sequence, envelope.sender, body);
 }
 
 void SocketHandler::parseMsg(const QString &sequence, const QString &sender, const QString &body)
 {
+    dispatch(sequence, sender, QStringRef(&body));
+}
+
+void SocketHandler::dispatch(const QString &sequence, const QString &sender, const QStringRef &body)
+{
     const MessageFormat::Body parsed = MessageFormat::parseBody(body);
     if (parsed.status == MessageFormat::Body::Invalid) {
-        qDebug().noquote() << "SocketHandler::parseMsg::error" << parsed.error << body.left(300);
+        qDebug().noquote() << "SocketHandler::parseMsg::error" << parsed.error << body.left(300).toString();
         return;
     }
     if (parsed.status == MessageFormat::Body::NotObject)
@@ -164,14 +174,14 @@ void SocketHandler::parseMsg(const QString &sequence, const QString &sender, con
     if (domain == QLatin1String("server"))
         handleServer(command, sequence, parsed.content);
     else if (domain == QLatin1String("draw"))
-        handleDraw(command, body, parsed.object, sender);
+        handleDraw(command, body.toString(), parsed.object, sender);
     else if (domain == QLatin1String("page")) {
-        emitModelEvents(m_documents.excuteMsg(body, parsed.object, sender));
+        emitModelEvents(m_documents.excuteMsg(body.toString(), parsed.object, sender));
         emitCurrentPage();
     } else if (domain == QLatin1String("auth"))
         handleAuth(command, parsed.content.toObject());
     else if (domain == QLatin1String("control"))
-        handleControl(command, body, parsed.content, sender);
+        handleControl(command, body.toString(), parsed.content, sender);
     else
         qDebug().noquote() << "SocketHandler::parseMsg: unknown domain" << domain << command;
 }

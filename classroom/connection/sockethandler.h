@@ -128,6 +128,7 @@ public slots:
 
 private:
     QString ownId() const;
+    void dispatch(const QString &sequence, const QString &sender, const QStringRef &body);
     void emitModelEvents(const ModelUpdate &update);
     void emitCurrentPage();
     // Sends a numbered system request at once and waits for its answer.
@@ -162,7 +163,8 @@ private:
     bool m_lastSentQueued = false;   // the last numbered message came from the queue
     int m_sendCounter = 1;
     QString m_lastReceivedSequence = QStringLiteral("0");
-    QString m_lastReceivedBody;
+    QString m_lastReceivedLine;       // holds the last body without a copy
+    int m_lastReceivedBodyOffset = 0;
     QElapsedTimer m_clock;
     QString m_enterRequest;
     bool m_entered = false;
