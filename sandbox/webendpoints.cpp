@@ -34,7 +34,8 @@ WebAnswer latestVersion(const WebRequest &r, WebService &service)
 {
     const QString code = service.latestVersion();
     const QString base = service.data()->httpBase();
-    return WebAnswer::success(QJsonObject{{QStringLiteral("versionCode"), code},
+    // A number: the client compares it with its own code as integers.
+    return WebAnswer::success(QJsonObject{{QStringLiteral("versionCode"), code.toInt()},
                                           {QStringLiteral("versionName"), param(r, "versionName")},
                                           {QStringLiteral("isForce"), service.latestIsForce()},
                                           {QStringLiteral("appName"), param(r, "appName")},
