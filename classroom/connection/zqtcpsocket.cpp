@@ -280,8 +280,20 @@ void ZQTCPSocket::readRead()
 
 void ZQTCPSocket::readTcp()
 {
-    m_readBuffer += m_tcpSocket->readAll();
-    if (!m_readBuffer.contains('\n')) {
+    QByteArray incoming = m_tcpSocket->readAll();
+    if (m_discardingLine) {
+        // Still inside a line already dropped for its length.
+        const int end = incoming.indexOf('\n');
+        if (end < 0)
+            return;
+        incoming.remove(0, end + 1);
+        m_discardingLine = false;
+    }
+    // The buffer never holds a line feed between reads, so only the new
+    // bytes need a look; scanning it all again would be quadratic.
+    const int scanFrom = m_readBuffer.size();
+    m_readBuffer += incoming;
+    if (m_readBuffer.indexOf('\n', scanFrom) < 0) {
         if (m_readBuffer.size() > kMaxReadBuffer) {
             qDebug() << "ZQTCPSocket::readRead: line longer than" << kMaxReadBuffer << "bytes dropped";
             m_readBuffer.clear();
@@ -296,11 +308,6 @@ void ZQTCPSocket::readTcp()
         // what the old link sent is not for the new one.
         if (generation != m_linkGeneration)
             break;
-        if (m_discardingLine) {
-            // The tail of a line already dropped for its length.
-            m_discardingLine = false;
-            continue;
-        }
         if (line.isEmpty() || line == "\r")
             continue;
         bool ok = false;
