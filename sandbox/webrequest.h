@@ -38,17 +38,3 @@ struct WebRequest
     QString header(const QString &name) const { return headers.value(name.toLower()); }
 };
 Q_DECLARE_METATYPE(WebRequest)
-
-// What an endpoint answers.
-struct WebAnswer
-{
-    int status = 200;
-    QByteArray body;
-    QByteArray contentType = "application/json;charset=UTF-8";
-
-    static WebAnswer json(const QJsonObject &object);
-    static WebAnswer success(const QJsonValue &data = QJsonObject());
-    static WebAnswer fail(const QString &message);
-    static WebAnswer bytes(const QByteArray &body, const QByteArray &contentType);
-    static WebAnswer notFound();
-};

@@ -15,41 +15,6 @@
 #include <QRegularExpression>
 #include <QTimer>
 
-WebAnswer WebAnswer::json(const QJsonObject &object)
-{
-    WebAnswer answer;
-    answer.body = QJsonDocument(object).toJson(QJsonDocument::Compact);
-    return answer;
-}
-
-WebAnswer WebAnswer::success(const QJsonValue &data)
-{
-    return json(QJsonObject{{QStringLiteral("result"), QStringLiteral("success")},
-                            {QStringLiteral("message"), QStringLiteral("SUCCESS")},
-                            {QStringLiteral("data"), data}});
-}
-
-WebAnswer WebAnswer::fail(const QString &message)
-{
-    return json(QJsonObject{{QStringLiteral("result"), QStringLiteral("fail")},
-                            {QStringLiteral("message"), message}});
-}
-
-WebAnswer WebAnswer::bytes(const QByteArray &body, const QByteArray &contentType)
-{
-    WebAnswer answer;
-    answer.body = body;
-    answer.contentType = contentType;
-    return answer;
-}
-
-WebAnswer WebAnswer::notFound()
-{
-    WebAnswer answer = fail(QStringLiteral("not found"));
-    answer.status = 404;
-    return answer;
-}
-
 WebService::WebService(DemoData *data, QObject *parent)
     : QObject(parent)
     , m_data(data)

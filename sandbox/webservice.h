@@ -1,6 +1,7 @@
 #pragma once
 
 #include "signingrule.h"
+#include "webanswer.h"
 #include "webrequest.h"
 
 #include <QJsonArray>
