@@ -56,7 +56,7 @@ int main(int argc, char *argv[])
                                    QStringLiteral("Classroom fault, repeatable: drop-after=N, split-lines=N, ack-delay=MS, "
                                                   "withhold-acks, duplicate."),
                                    QStringLiteral("fault"));
-    const QCommandLineOption verbose(QStringLiteral("verbose"), QStringLiteral("Log heartbeats, headers and answers too."));
+    const QCommandLineOption verbose(QStringLiteral("verbose"), QStringLiteral("Log request headers and answers too."));
     parser.addOptions({httpPort, tcpPort, udpPort, extra, syncBatch, environment, launch, udpLaunch, bot, fault, verbose});
     parser.process(app);
 
@@ -127,8 +127,6 @@ int main(int argc, char *argv[])
         }
     });
     QObject::connect(sandbox.classroom(), &ClassroomServer::messageRecorded, &app, [&](const WireEvent &e) {
-        if (!isVerbose && (e.note.startsWith(QLatin1String("heartbeat")) || e.note.startsWith(QLatin1String("ack"))))
-            return;
         out << "ROOM " << e.describe() << Qt::endl;
     });
 
