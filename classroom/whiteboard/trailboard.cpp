@@ -715,9 +715,9 @@ void TrailBoard::setOpenSutdentVideo(QString videoType)
 
 void TrailBoard::setChangeOldIpToNew()
 {
-    // The handler's re-login on link-up marks it not entered and enters again.
+    // Not entered any more: the link to the chosen address enters afresh.
     if (m_handler)
-        m_handler->transport()->connectNow();
+        m_handler->connectNow();
 }
 
 void TrailBoard::setAisle(QString aisle)
