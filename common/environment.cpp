@@ -1,7 +1,12 @@
 #include "environment.h"
 
+#include "usernotice.h"
+
+#include <QDebug>
 #include <QFileInfo>
 #include <QSettings>
+
+#include <cstdlib>
 
 namespace Environment {
 
@@ -53,6 +58,19 @@ Selection select(const QString &filePath, int urlType)
     if (s.base.isEmpty())
         s.base = QLatin1String(kProductionApiBase);
     return s;
+}
+
+Selection selectRequired(const QString &filePath, int urlType)
+{
+    qDebug() << "ZQHttpClient::getRunUrl" << filePath << urlType;
+    Selection selection = select(filePath, urlType);
+    if (!selection.fileExists) {
+        qDebug() << "ZQHttpClient::getRunUrl file not exist, file: " << filePath;
+        UserNotice::critical(UserNotice::productName(), QStringLiteral("文件: %1, 不存在, 程序将退出.").arg(filePath));
+        std::exit(1);
+    }
+    qDebug() << "ZQHttpClient::getRunUrl: " << selection.base;
+    return selection;
 }
 
 bool writeStage(const QString &filePath, int netType, const QString &stageInfo)

@@ -38,6 +38,9 @@ struct Selection
 };
 
 Selection select(const QString &filePath, int urlType);
+// select(), for the programs: without the file they cannot reach any service,
+// so a missing file is reported to the user and ends the program (exit code 1).
+Selection selectRequired(const QString &filePath, int urlType);
 
 // Rewrites the file for another environment: netType 1 production, 0 test
 // ("stage-", "pre-" or "dev-" in stageInfo). Other values write nothing.

@@ -17,6 +17,11 @@ bool canAsk()
 
 namespace UserNotice {
 
+QString productName()
+{
+    return QStringLiteral("学生端");
+}
+
 void information(const QString &title, const QString &text)
 {
     if (canAsk())

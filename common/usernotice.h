@@ -6,6 +6,9 @@
 // platform of headless runs) the text goes to the log instead of blocking.
 namespace UserNotice {
 
+// The title of every message box of the student client.
+QString productName();
+
 void information(const QString &title, const QString &text);
 void critical(const QString &title, const QString &text);
 

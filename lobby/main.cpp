@@ -50,7 +50,7 @@ int main(int argc, char *argv[])
 
     SingleInstanceGuard guard(QStringLiteral("lobby"));
     if (!guard.tryAcquire()) {
-        UserNotice::information(QStringLiteral("学生端"), QStringLiteral("程序已经启动, 请先关闭程序, 再打开."));
+        UserNotice::information(UserNotice::productName(), QStringLiteral("程序已经启动, 请先关闭程序, 再打开."));
         qDebug() << "lobby has already been running, please exit and run again.";
         return 0;
     }

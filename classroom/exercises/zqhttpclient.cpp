@@ -3,14 +3,10 @@
 #include "blockingrequest.h"
 #include "environment.h"
 #include "platform.h"
-#include "usernotice.h"
 
-#include <QDebug>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QUrl>
-
-#include <cstdlib>
 
 ZQHttpClient::ZQHttpClient(const QString &environmentFile, int timeoutMs, QObject *parent)
     : QObject(parent)
@@ -28,20 +24,10 @@ ZQHttpClient *ZQHttpClient::instance()
 
 QString ZQHttpClient::getRunUrl(int urlType)
 {
-    const int slot = urlType == Environment::StudyBase ? 0 : 1;
-    if (!m_baseUrl[slot].isEmpty())
-        return m_baseUrl[slot];
-
-    qDebug() << "ZQHttpClient::getRunUrl" << m_environmentFile << urlType;
-    const Environment::Selection selection = Environment::select(m_environmentFile, urlType);
-    if (!selection.fileExists) {
-        qDebug() << "ZQHttpClient::getRunUrl file not exist, file: " << m_environmentFile;
-        UserNotice::critical(QStringLiteral("Qiro"), QStringLiteral("文件: %1, 不存在, 程序将退出.").arg(m_environmentFile));
-        std::exit(1);
-    }
-    m_baseUrl[slot] = selection.base;
-    qDebug() << "ZQHttpClient::getRunUrl: " << selection.base;
-    return selection.base;
+    QString &base = m_baseUrl[urlType == Environment::StudyBase ? 0 : 1];
+    if (base.isEmpty())
+        base = Environment::selectRequired(m_environmentFile, urlType).base;
+    return base;
 }
 
 QByteArray ZQHttpClient::postForm(const QString &url, const Signing::Params &params)

@@ -2,11 +2,8 @@
 
 #include "lobbyglobals.h"
 #include "platform.h"
-#include "usernotice.h"
 
-#include <QDebug>
 
-#include <cstdlib>
 
 ZQHttpClient::ZQHttpClient(const QString &environmentFile, QObject *parent)
     : QObject(parent)
@@ -23,24 +20,14 @@ ZQHttpClient *ZQHttpClient::instance()
 
 QString ZQHttpClient::getRunUrl(int urlType)
 {
-    const int slot = urlType == Environment::StudyBase ? 0 : 1;
-    if (!m_baseUrl[slot].isEmpty())
-        return m_baseUrl[slot];
-
-    qDebug() << "ZQHttpClient::getRunUrl" << m_environmentFile << urlType;
-    const Environment::Selection selection = Environment::select(m_environmentFile, urlType);
-    if (!selection.fileExists) {
-        qDebug() << "ZQHttpClient::getRunUrl file not exist, file: " << m_environmentFile;
-        UserNotice::critical(QStringLiteral("学生端"), QStringLiteral("文件: %1, 不存在, 程序将退出.").arg(m_environmentFile));
-        std::exit(1);
-    }
-    m_selection = selection;
+    QString &base = m_baseUrl[urlType == Environment::StudyBase ? 0 : 1];
+    if (!base.isEmpty())
+        return base;
+    m_selection = Environment::selectRequired(m_environmentFile, urlType);
     LobbyGlobals &globals = LobbyGlobals::instance();
-    globals.isStageEnvironment = selection.isStageEnvironment;
-    globals.isPublicTest = selection.isPublicTest;
-    globals.environmentTag = selection.tag;
-
-    m_baseUrl[slot] = selection.base;
-    qDebug() << "ZQHttpClient::getRunUrl: " << selection.base;
-    return selection.base;
+    globals.isStageEnvironment = m_selection.isStageEnvironment;
+    globals.isPublicTest = m_selection.isPublicTest;
+    globals.environmentTag = m_selection.tag;
+    base = m_selection.base;
+    return base;
 }
