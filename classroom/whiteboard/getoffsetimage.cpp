@@ -114,24 +114,38 @@ QImage GetOffsetImage::loadPicture(const QString &url)
         qDebug() << "GetOffsetImage::loadPicture refused cache name for" << url;
         return QImage();
     }
+    const ReferenceSizes sizes = referenceSizes();
+    const auto scaled = [&](const QImage &picture) {
+        const QSize target = PictureCache::scaledPictureSize(picture.size(), sizes.boardWidth, sizes.boardHeight,
+                                                             ProcessGlobals::instance().currentIsOldVersion);
+        return target.isValid() && target != picture.size()
+                   ? picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                   : picture;
+    };
+
     if (QFileInfo::exists(path)) {
-        QImage cached(path);
-        if (!cached.isNull())
+        const QImage cached(path);
+        // The cache holds the picture scaled for the board of the run that
+        // stored it; another screen size needs it scaled again (the rule only
+        // depends on the aspect ratio, so scaling the stored copy is exact).
+        if (!cached.isNull() && cached.width() == qRound(sizes.boardWidth))
             return cached;
+        if (!cached.isNull()) {
+            const QImage picture = scaled(cached);
+            if (!picture.save(path))
+                qDebug() << "GetOffsetImage::loadPicture cannot write" << path;
+            return picture;
+        }
         qDebug() << "GetOffsetImage::loadPicture unreadable cache file" << path;
     }
 
     const QByteArray body = PictureCache::download(QUrl(url), m_downloadTimeoutMs);
-    QImage picture = QImage::fromData(body);
-    if (picture.isNull()) {
+    const QImage downloaded = QImage::fromData(body);
+    if (downloaded.isNull()) {
         qDebug() << "GetOffsetImage::loadPicture no picture from" << url;
         return QImage();
     }
-    const ReferenceSizes sizes = referenceSizes();
-    const QSize target = PictureCache::scaledPictureSize(picture.size(), sizes.boardWidth, sizes.boardHeight,
-                                                         ProcessGlobals::instance().currentIsOldVersion);
-    if (target.isValid())
-        picture = picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage picture = scaled(downloaded);
     if (!picture.save(path))
         qDebug() << "GetOffsetImage::loadPicture cannot write" << path;
     return picture;

@@ -188,6 +188,19 @@ private slots:
         loader->getOffSetImage(server.url(QStringLiteral("/doc/ab12/page3.jpg")), 0);
         QCOMPARE(server.requested.size(), 1);
         QCOMPARE(loader->currentImage().size(), QSize(1000, 2000));
+
+        // On a smaller screen the cached copy is scaled to the new board width,
+        // so the window still covers the whole board.
+        GetOffsetImage::ReferenceSizes smaller = loader->referenceSizes();
+        smaller.boardWidth = 500;
+        smaller.boardHeight = 300;
+        loader->setReferenceSizes(smaller);
+        loader->setBoardHeight(300);
+        loader->clearImage();
+        loader->getOffSetImage(server.url(QStringLiteral("/doc/ab12/page3.jpg")), 0);
+        QCOMPARE(server.requested.size(), 1);
+        QCOMPARE(loader->currentImage().size(), QSize(500, 1000));
+        QCOMPARE(loader->publishedWindow().size(), QSize(500, 300));
     }
 
     void enlargedViewUsesFullSize()
