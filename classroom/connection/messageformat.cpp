@@ -75,9 +75,10 @@ QString enterRequest(const EnterFields &f)
                "\"recordVersion\":\"2.3.2\",\"MD5Pwd\":\"%2\",\"agoraVersion\":\"1.8\",\"userId\":\"%3\","
                "\"userType\":\"%4\",\"sysInfo\":\"%5\",\"phone\":\"%6\",\"lessonId\":\"%7\",\"deviceInfo\":\"%8\","
                "\"lat\":\"%9\",\"lng\":\"%10\",\"netType\":\"%11\",\"appSource\":\"QIRO\"},\"domain\":\"system\"}")
+        // One pass over all eleven fields: a second arg() call would take a
+        // "%2C" inside an earlier value for a placeholder.
         .arg(f.appVersion, f.md5Pwd, f.userId, QStringLiteral("teacher"), f.sysInfo, f.phone, f.lessonId,
-             f.deviceInfo, f.lat)
-        .arg(f.lng, f.netType);
+             f.deviceInfo, f.lat, f.lng, f.netType);
 }
 
 QString networkType()

@@ -14,6 +14,7 @@ private slots:
     void parseBody();
     void systemTexts();
     void enterRequestFields();
+    void enterRequestKeepsPercentSigns();
     void udpAcknowledgementRule_data();
     void udpAcknowledgementRule();
 };
@@ -109,6 +110,18 @@ void TstMessageFormat::enterRequestFields()
                             "\"userType\":\"teacher\",\"sysInfo\":\"Linux\",\"phone\":\"138\",\"lessonId\":\"55\","
                             "\"deviceInfo\":\"x86\",\"lat\":\"1.5\",\"lng\":\"2.5\",\"netType\":\"4\",\"appSource\":\"QIRO\"},"
                             "\"domain\":\"system\"}"));
+}
+
+void TstMessageFormat::enterRequestKeepsPercentSigns()
+{
+    // Launch values are free text (URL-encoded device names are common); a
+    // "%2C" in one of them must reach the server as it is and must not take
+    // the place of a later field.
+    const MessageFormat::EnterFields fields{"4.1", "md5", "7", "Win%2010", "1", "55", "Intel%2CCore%1", "1.5", "2.5", "3"};
+    const QString text = MessageFormat::enterRequest(fields);
+    QVERIFY2(text.contains(QStringLiteral("\"sysInfo\":\"Win%2010\",")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("\"deviceInfo\":\"Intel%2CCore%1\",")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("\"lat\":\"1.5\",\"lng\":\"2.5\",\"netType\":\"3\",")), qPrintable(text));
 }
 
 void TstMessageFormat::udpAcknowledgementRule_data()
