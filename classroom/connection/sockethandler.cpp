@@ -351,6 +351,9 @@ void SocketHandler::handleOnlineState(const QJsonValue &content)
 {
     const QJsonArray ids = content.toArray();
     if (ids.size() > 1) {
+        // The answer lists everyone in the room: whoever is missing left.
+        m_params->m_teacherOnline = false;
+        m_params->m_astudentOnline = false;
         for (const QJsonValue &value : ids) {
             const QString userId = text(value);
             m_data->setUserOnline(userId);
@@ -406,7 +409,13 @@ void SocketHandler::handleChangeCmd(const QJsonObject &content)
 {
     const QString cmd = field(content, "cmd");
     if (cmd == QLatin1String("server")) {
-        m_data->m_address = field(content, "data");
+        // Without an address there is nowhere to go; keep the link in use.
+        const QString address = field(content, "data");
+        if (address.isEmpty()) {
+            qDebug() << "SocketHandler::parseMsg: changeCmd server without an address, ignored";
+            return;
+        }
+        m_data->m_address = address;
         m_data->m_port = field(content, "port").toInt();
         m_params->m_enterFlag = QStringLiteral("C");
         m_entered = false;

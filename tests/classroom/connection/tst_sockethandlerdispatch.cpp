@@ -26,6 +26,8 @@ private slots:
     void brushPermissions();
     void controlSignals();
     void serverOrders();
+    void serverMoveWithoutAddressIsIgnored();
+    void onlineStateNotesWhoIsThere();
     void deviceInfos_data();
     void deviceInfos();
     void playbackResumesAtStart();
@@ -226,6 +228,30 @@ void TstSocketHandlerDispatch::serverOrders()
     QVERIFY(!m_data->isUserOnline(QStringLiteral("20001")));
     feed(QStringLiteral("{\"domain\":\"server\",\"command\":\"disconnect\",\"content\":{\"userId\":\"30001\"}}"));
     QCOMPARE(drops.at(0).at(0).toString(), QStringLiteral("30001"));
+}
+
+void TstSocketHandlerDispatch::serverMoveWithoutAddressIsIgnored()
+{
+    // A move order without an address must not wipe the address in use.
+    m_data->m_address = QStringLiteral("127.0.0.1");
+    m_data->m_port = 5122;
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^SocketHandler::parseMsg: changeCmd server")));
+    feed(QStringLiteral("{\"domain\":\"server\",\"command\":\"changeCmd\",\"content\":{\"cmd\":\"server\",\"port\":\"7000\"}}"));
+    QCOMPARE(m_data->m_address, QStringLiteral("127.0.0.1"));
+    QCOMPARE(m_data->m_port, 5122);
+    QCOMPARE(m_params->m_enterFlag, QStringLiteral("N"));
+}
+
+void TstSocketHandlerDispatch::onlineStateNotesWhoIsThere()
+{
+    feed(QStringLiteral("{\"domain\":\"server\",\"command\":\"onlineState\",\"content\":[\"20001\",\"30001\"]}"));
+    QVERIFY(m_params->m_teacherOnline);
+    QVERIFY(m_params->m_astudentOnline);
+    // A later answer without the type-A student says he is gone.
+    feed(QStringLiteral("{\"domain\":\"server\",\"command\":\"onlineState\",\"content\":[\"20001\",\"30002\"]}"));
+    QVERIFY(m_params->m_teacherOnline);
+    QVERIFY(!m_params->m_astudentOnline);
+    QVERIFY(m_handler->isEntered());
 }
 
 void TstSocketHandlerDispatch::deviceInfos_data()
