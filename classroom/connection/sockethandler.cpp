@@ -409,14 +409,18 @@ void SocketHandler::handleChangeCmd(const QJsonObject &content)
 {
     const QString cmd = field(content, "cmd");
     if (cmd == QLatin1String("server")) {
-        // Without an address there is nowhere to go; keep the link in use.
+        // Without an address and a usable port there is nowhere to go; keep
+        // the link in use.
         const QString address = field(content, "data");
-        if (address.isEmpty()) {
-            qDebug() << "SocketHandler::parseMsg: changeCmd server without an address, ignored";
+        bool portOk = false;
+        const int port = field(content, "port").toInt(&portOk);
+        if (address.isEmpty() || !portOk || port <= 0 || port > 65535) {
+            qDebug().noquote() << "SocketHandler::parseMsg: changeCmd server without an address or port, ignored:"
+                               << address << field(content, "port");
             return;
         }
         m_data->m_address = address;
-        m_data->m_port = field(content, "port").toInt();
+        m_data->m_port = port;
         m_params->m_enterFlag = QStringLiteral("C");
         m_entered = false;
         m_socket->connectNow();

@@ -26,7 +26,9 @@ private slots:
     void brushPermissions();
     void controlSignals();
     void serverOrders();
+    void serverMoveWithoutAddressIsIgnored_data();
     void serverMoveWithoutAddressIsIgnored();
+    void deletePageKeepsCoursewarePages();
     void onlineStateNotesWhoIsThere();
     void deviceInfos_data();
     void deviceInfos();
@@ -230,16 +232,46 @@ void TstSocketHandlerDispatch::serverOrders()
     QCOMPARE(drops.at(0).at(0).toString(), QStringLiteral("30001"));
 }
 
+void TstSocketHandlerDispatch::serverMoveWithoutAddressIsIgnored_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::newRow("no address") << QStringLiteral("{\"cmd\":\"server\",\"port\":\"7000\"}");
+    QTest::newRow("no port") << QStringLiteral("{\"cmd\":\"server\",\"data\":\"127.0.0.9\"}");
+    QTest::newRow("port not a number") << QStringLiteral("{\"cmd\":\"server\",\"data\":\"127.0.0.9\",\"port\":\"x\"}");
+    QTest::newRow("port out of range") << QStringLiteral("{\"cmd\":\"server\",\"data\":\"127.0.0.9\",\"port\":70000}");
+}
+
 void TstSocketHandlerDispatch::serverMoveWithoutAddressIsIgnored()
 {
-    // A move order without an address must not wipe the address in use.
+    // A move order without a usable address must not wipe the one in use.
+    QFETCH(QString, content);
     m_data->m_address = QStringLiteral("127.0.0.1");
     m_data->m_port = 5122;
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^SocketHandler::parseMsg: changeCmd server")));
-    feed(QStringLiteral("{\"domain\":\"server\",\"command\":\"changeCmd\",\"content\":{\"cmd\":\"server\",\"port\":\"7000\"}}"));
+    feed(QStringLiteral("{\"domain\":\"server\",\"command\":\"changeCmd\",\"content\":%1}").arg(content));
     QCOMPARE(m_data->m_address, QStringLiteral("127.0.0.1"));
     QCOMPARE(m_data->m_port, 5122);
     QCOMPARE(m_params->m_enterFlag, QStringLiteral("N"));
+}
+
+void TstSocketHandlerDispatch::deletePageKeepsCoursewarePages()
+{
+    // Courseware pages cannot be deleted: code 12 and the page stays; a
+    // blank page goes (locally only, the class has not started).
+    QSignalSpy spy(m_handler.get(), &SocketHandler::sigEnterOrSync);
+    m_handler->sendCommand(QStringLiteral("{\"domain\":\"draw\",\"command\":\"courware\",\"content\":"
+                                          "{\"docId\":\"d1\",\"urls\":[\"u1\",\"u2\"],\"pageIndex\":\"1\"}}"),
+                           true, true);
+    QCOMPARE(m_handler->documents().pageCount(), 3);
+    m_handler->goPage(2);
+    m_handler->deletePage();
+    QCOMPARE(codes(spy), QList<int>{12});
+    QCOMPARE(m_handler->documents().pageCount(), 3);
+    m_handler->goPage(0);
+    m_handler->deletePage();
+    QCOMPARE(codes(spy), QList<int>{12});
+    QCOMPARE(m_handler->documents().pageCount(), 2);
+    QVERIFY(m_handler->pendingCommands().isEmpty());
 }
 
 void TstSocketHandlerDispatch::onlineStateNotesWhoIsThere()
