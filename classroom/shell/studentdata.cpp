@@ -29,6 +29,19 @@ QString numberText(const QJsonValue &value)
     return value.isDouble() ? QString::number(qint64(value.toDouble())) : QStringLiteral("0");
 }
 
+// A port of the user document; text that is no port number 1..65535 is
+// logged and fallback is kept (the sockets take 16 bits and would silently
+// use another port).
+int portNumber(const QString &text, const char *what, int fallback)
+{
+    bool ok = false;
+    const int port = text.toInt(&ok);
+    if (ok && port > 0 && port <= 0xffff)
+        return port;
+    qDebug() << "StudentData::parse::error" << what << "is no port:" << text.left(40);
+    return fallback;
+}
+
 QJsonObject parseObject(const QString &text, const char *what)
 {
     QJsonParseError error {};
@@ -81,9 +94,9 @@ void StudentData::parseUserDocument(const QString &text, QString *userId)
     const auto str = [&user](const char *key) { return user.value(QLatin1String(key)).toString(); };
 
     m_address = m_presetAddress.isEmpty() ? str("address") : m_presetAddress;
-    m_port = str("port").toInt();
+    m_port = portNumber(str("port"), "port", 0);
     if (user.contains(QLatin1String("udpPort")))
-        m_udpPort = str("udpPort").toInt();
+        m_udpPort = portNumber(str("udpPort"), "udpPort", m_udpPort);
     m_apiVersion = str("apiVersion");
     m_appVersion = str("appVersion");
     m_token = str("token");

@@ -144,6 +144,35 @@ private slots:
         QVERIFY(data.m_students.isEmpty());
     }
 
+    void portsOutsideTheRangeAreRejected_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("udpPort");
+        QTest::addColumn<int>("expectedPort");
+        QTest::addColumn<int>("expectedUdpPort");
+        QTest::newRow("valid") << "5122" << "5121" << 5122 << 5121;
+        QTest::newRow("beyond 16 bits") << "70000" << "512102" << 0 << 5120;
+        QTest::newRow("negative") << "-5122" << "-1" << 0 << 5120;
+        QTest::newRow("zero") << "0" << "0" << 0 << 5120;
+        QTest::newRow("not a number") << "51x" << "" << 0 << 5120;
+    }
+    void portsOutsideTheRangeAreRejected()
+    {
+        QFETCH(QString, port);
+        QFETCH(QString, udpPort);
+        QFETCH(int, expectedPort);
+        QFETCH(int, expectedUdpPort);
+        QJsonObject user = userDocument();
+        user.insert("port", port);
+        user.insert("udpPort", udpPort);
+        StudentData data(m_dir.path());
+        data.parse(QString::fromUtf8(QJsonDocument(lessonDocument(1, 299914)).toJson()) + QStringLiteral("###")
+                   + QString::fromUtf8(QJsonDocument(user).toJson()));
+        QCOMPARE(data.m_port, expectedPort);
+        QCOMPARE(data.m_udpPort, expectedUdpPort);
+        QCOMPARE(data.m_token, QStringLiteral("tok"));
+    }
+
     void brokenLessonKeepsUserFields()
     {
         StudentData data(m_dir.path());
