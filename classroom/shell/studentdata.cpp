@@ -23,10 +23,17 @@ QString withoutHashAndNewline(QString text)
     return text;
 }
 
-// Numbers of the lesson document arrive as JSON numbers; anything else is "0".
+// Numbers of the lesson document arrive as JSON numbers; anything else is "0",
+// and so is a number beyond the 64-bit range (no id; converting it is undefined).
 QString numberText(const QJsonValue &value)
 {
-    return value.isDouble() ? QString::number(qint64(value.toDouble())) : QStringLiteral("0");
+    if (!value.isDouble())
+        return QStringLiteral("0");
+    const double number = value.toDouble();
+    if (number >= -9223372036854775808.0 && number < 9223372036854775808.0)
+        return QString::number(qint64(number));
+    qDebug() << "StudentData::parse::error: number out of range:" << number;
+    return QStringLiteral("0");
 }
 
 // A port of the user document; text that is no port number 1..65535 is

@@ -173,6 +173,26 @@ private slots:
         QCOMPARE(data.m_token, QStringLiteral("tok"));
     }
 
+    void lessonIdsBeyondTheIntegerRangeReadAsZero_data()
+    {
+        QTest::addColumn<QJsonValue>("lessonId");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("number") << QJsonValue(299914) << "299914";
+        QTest::newRow("fraction") << QJsonValue(299914.75) << "299914";
+        QTest::newRow("text") << QJsonValue("299914") << "0";
+        QTest::newRow("beyond 64 bits") << QJsonValue(3.3e58) << "0";
+        QTest::newRow("below 64 bits") << QJsonValue(-1e19) << "0";
+    }
+    void lessonIdsBeyondTheIntegerRangeReadAsZero()
+    {
+        QFETCH(QJsonValue, lessonId);
+        QFETCH(QString, expected);
+        StudentData data(m_dir.path());
+        data.parse(launchText(1, lessonId));
+        QCOMPARE(data.m_lessonId, expected);
+        QCOMPARE(data.m_teacher.id, QStringLiteral("1001"));
+    }
+
     void brokenLessonKeepsUserFields()
     {
         StudentData data(m_dir.path());
