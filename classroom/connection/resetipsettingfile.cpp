@@ -62,7 +62,17 @@ QList<QVariantMap> ResetIpSettingFile::parseServerList(const QByteArray &body)
         // Ports may come as numbers or texts; they are kept as texts.
         for (const char *key : {"ip", "port", "udpPort"}) {
             const QJsonValue v = entry.value(QLatin1String(key));
-            server.insert(QLatin1String(key), v.isDouble() ? QString::number(v.toInt()) : v.toString());
+            server.insert(QLatin1String(key), v.isDouble() ? QString::number(v.toDouble(), 'f', 0) : v.toString());
+        }
+        // An entry the link could not use would only cost a switch attempt.
+        const auto validPort = [&server](const char *key) {
+            bool ok = false;
+            const int port = server.value(QLatin1String(key)).toString().toInt(&ok);
+            return ok && port > 0 && port <= 65535;
+        };
+        if (server.value(QStringLiteral("ip")).toString().isEmpty() || !validPort("port") || !validPort("udpPort")) {
+            qDebug() << "ResetIpSettingFile::parseServerList: unusable entry skipped" << entry;
+            continue;
         }
         servers.append(server);
     }
