@@ -11,8 +11,7 @@ SigningRule SigningRule::unsigned_(Source source)
 
 SigningRule SigningRule::form(Digest digest, bool tokenRequired, Encoding encoding)
 {
-    SigningRule rule;
-    rule.source = Source::Form;
+    SigningRule rule = unsigned_(Source::Form);
     rule.digest = digest;
     rule.encoding = encoding;
     rule.tokenRequired = tokenRequired;
@@ -21,11 +20,8 @@ SigningRule SigningRule::form(Digest digest, bool tokenRequired, Encoding encodi
 
 SigningRule SigningRule::query(Digest digest, Encoding encoding, bool tokenRequired)
 {
-    SigningRule rule;
+    SigningRule rule = form(digest, tokenRequired, encoding);
     rule.source = Source::Query;
-    rule.digest = digest;
-    rule.encoding = encoding;
-    rule.tokenRequired = tokenRequired;
     return rule;
 }
 

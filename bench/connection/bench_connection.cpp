@@ -124,6 +124,29 @@ void BM_DecodeTcpLine(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
+// Feeds the lines to a fresh handler per iteration (only the reading is
+// timed), checks that the page holds all count commands, and returns the
+// resident size measured before the handler is released.
+double applyToFreshHandlers(benchmark::State &state, const QStringList &lines, int count)
+{
+    double rssAfter = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto harness = std::make_unique<HandlerHarness>();
+        state.ResumeTiming();
+        for (const QString &line : lines)
+            harness->handler->readMessage(line);
+        state.PauseTiming();
+        if (harness->handler->documents().currentPage().commands.size() != count)
+            state.SkipWithError("synchronize batch not applied");
+        rssAfter = statusMiB("VmRSS");
+        harness.reset();
+        state.ResumeTiming();
+    }
+    state.counters["commands/s"] = benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate);
+    return rssAfter;
+}
+
 // A "synchronize" answer of n trail commands applied by a fresh handler.
 void BM_ApplySynchronizeBatch(benchmark::State &state)
 {
@@ -143,20 +166,7 @@ void BM_ApplySynchronizeBatch(benchmark::State &state)
                                 .toJson(QJsonDocument::Compact));
     commands = QJsonArray();
     const double rssBefore = statusMiB("VmRSS");
-    double rssAfter = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto harness = std::make_unique<HandlerHarness>();
-        state.ResumeTiming();
-        harness->handler->readMessage(line);
-        state.PauseTiming();
-        if (harness->handler->documents().currentPage().commands.size() != count)
-            state.SkipWithError("batch not applied");
-        rssAfter = statusMiB("VmRSS");
-        harness.reset();
-        state.ResumeTiming();
-    }
-    state.counters["commands/s"] = benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate);
+    const double rssAfter = applyToFreshHandlers(state, {line}, count);
     state.counters["line_MiB"] = double(line.size()) * 2 / (1024.0 * 1024.0);
     state.counters["rss_growth_MiB"] = rssAfter - rssBefore;
     state.counters["peak_rss_MiB"] = statusMiB("VmHWM");
@@ -187,21 +197,7 @@ void BM_ApplySynchronizeRounds(benchmark::State &state)
                                         .toJson(QJsonDocument::Compact));
     }
     const double rssBefore = statusMiB("VmRSS");
-    double rssAfter = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto harness = std::make_unique<HandlerHarness>();
-        state.ResumeTiming();
-        for (const QString &line : qAsConst(lines))
-            harness->handler->readMessage(line);
-        state.PauseTiming();
-        if (harness->handler->documents().currentPage().commands.size() != count)
-            state.SkipWithError("rounds not applied");
-        rssAfter = statusMiB("VmRSS");
-        harness.reset();
-        state.ResumeTiming();
-    }
-    state.counters["commands/s"] = benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate);
+    const double rssAfter = applyToFreshHandlers(state, lines, count);
     state.counters["rss_growth_MiB"] = rssAfter - rssBefore;
 }
 
