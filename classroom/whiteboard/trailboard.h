@@ -13,6 +13,8 @@
 
 class GetOffsetImage;
 class SocketHandler;
+class StudentData;
+class TemporaryParameter;
 
 // The whiteboard surface: turns mouse input into smoothed strokes on a
 // transparent layer over the courseware picture, replays pages and remote
@@ -186,6 +188,8 @@ private:
     void rerender();
     void applyCursor();
     int currentPageIndex() const;
+    StudentData *studentData() const;
+    TemporaryParameter *parameters() const;
     QString ownId() const;
     bool isFirstStudent() const;
     bool isClassInProgress() const;

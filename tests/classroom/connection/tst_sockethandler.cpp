@@ -1,6 +1,7 @@
 #include "linkfixture.h"
 
 #include "connection/linkcodec.h"
+#include "connection/linkevents.h"
 #include "connection/messageformat.h"
 #include "connection/zqtcpsocket.h"
 
@@ -120,9 +121,15 @@ void TstSocketHandler::wholeFlow()
              QStringList{withIds(MessageFormat::onlineStateRequest(5))});
     QCOMPARE(handler->documents().currentPage().commands.size(), 45);
     QCOMPARE(handler->includeSelfFlag(), QStringLiteral("0"));
-    QVERIFY(codes.size() >= 2);
-    QCOMPARE(codes.at(0).at(0).toInt(), 1);
-    QCOMPARE(codes.at(1).at(0).toInt(), 2);
+    // The room's own events, after the link's (connecting, up).
+    QList<int> roomCodes;
+    for (const QList<QVariant> &code : codes)
+        if (code.at(0).toInt() < LinkEvents::LinkConnecting)
+            roomCodes.append(code.at(0).toInt());
+    QVERIFY(roomCodes.size() >= 2);
+    QCOMPARE(roomCodes.at(0), int(LinkEvents::Entered));
+    QCOMPARE(roomCodes.at(1), int(LinkEvents::SyncComplete));
+    QCOMPARE(codes.at(0).at(0).toInt(), int(LinkEvents::LinkConnecting));
     QCOMPARE(lines.count(), 0);   // a synchronisation redraws pages, not single lines
 
     // The class starts: the board is reset once.
