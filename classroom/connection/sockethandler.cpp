@@ -545,11 +545,25 @@ void SocketHandler::handleControl(const QString &command, const QString &body, c
         m_params->m_mediaControlTime = m_params->m_lastServerTime;
         emit sigAvUrl(av.avType, av.startTime, av.controlType, av.avUrl);
     } else if (has("cursor")) {
-        emit sigPointerPosition(field(object, "X").toDouble(), field(object, "Y").toDouble());
+        bool xOk = false;
+        bool yOk = false;
+        const double x = JsonText::number(field(object, "X"), &xOk);
+        const double y = JsonText::number(field(object, "Y"), &yOk);
+        // Positions end up as pixels; what is no finite number goes no further.
+        if (!xOk || !yOk) {
+            qDebug().noquote() << "SocketHandler::parseMsg::error: cursor position is no number:" << body.left(300);
+            return;
+        }
+        emit sigPointerPosition(x, y);
     } else if (has("zoomInOut")) {
+        bool ok = false;
+        const double offsetY = JsonText::number(field(object, "offsetY"), &ok);
+        if (!ok) {
+            qDebug().noquote() << "SocketHandler::parseMsg::error: scroll offset is no number:" << body.left(300);
+            return;
+        }
         // The page keeps its scroll offset, so a later page report carries it.
         excuteMsg(body, sender);
-        const double offsetY = field(object, "offsetY").toDouble();
         emit sigZoomInOut(0, offsetY, 1.0);
         emit sigOffsetY(offsetY);
     } else if (has("closeAnswerParsing")) {
