@@ -28,7 +28,8 @@ namespace {
 #ifdef Q_OS_UNIX
 
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr size_t kAltStackSize = 256 * 1024;
+// Symbol lookup runs here too; untouched pages cost nothing.
+constexpr size_t kAltStackSize = 1024 * 1024;
 // Frames kept, counted from the faulting one; the handler's own frames come
 // first in an unwind and are dropped, so a few more are collected.
 constexpr int kMaxFrames = 64;
@@ -65,7 +66,7 @@ private:
 
 // Prepared at install time; read by the handler.
 DebugLog *g_log = nullptr;
-unsigned g_symbolTimeLimit = CrashHandler::kDefaultSymbolTimeLimitSeconds;
+unsigned g_timeLimit = CrashHandler::kDefaultReportTimeLimitSeconds;
 long g_utcOffset = 0;
 void (*g_beforeSymbols)() = nullptr;
 
@@ -309,7 +310,7 @@ void writeRemainingRawFrames(LogLine &line)
 
 // ---- Names, which may allocate: only under the alarm ----
 
-void onSymbolTimeLimit(int, siginfo_t *, void *)
+void onTimeLimit(int, siginfo_t *, void *)
 {
     // Should even these writes hang, the next alarm ends the process.
     struct sigaction dflt {};
@@ -321,10 +322,10 @@ void onSymbolTimeLimit(int, siginfo_t *, void *)
     endProcess(g_signal);
 }
 
-void armSymbolTimeLimit()
+void armTimeLimit()
 {
     struct sigaction action {};
-    action.sa_sigaction = onSymbolTimeLimit;
+    action.sa_sigaction = onTimeLimit;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
     sigaction(SIGALRM, &action, nullptr);
@@ -332,7 +333,7 @@ void armSymbolTimeLimit()
     sigemptyset(&set);
     sigaddset(&set, SIGALRM);
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-    alarm(g_symbolTimeLimit);
+    alarm(g_timeLimit);
 }
 
 void writeSymbolisedFrames()
@@ -385,6 +386,8 @@ void onFatalSignal(int signalNumber, siginfo_t *info, void *ucontext)
             pause();
     }
     g_signal = signalNumber;
+    // The limit covers the whole report; the lookup of names is what may hang.
+    armTimeLimit();
 
     auto &error = g_line.begin();
     error.append("ErrorCode: ").appendHex(quint64(signalNumber), 8);
@@ -405,7 +408,6 @@ void onFatalSignal(int signalNumber, siginfo_t *info, void *ucontext)
     captureFrames(ucontext);
     findModules();
 
-    armSymbolTimeLimit();
     if (g_beforeSymbols)
         g_beforeSymbols();
     writeSymbolisedFrames();
@@ -434,10 +436,10 @@ void prepare()
 
 namespace CrashHandler {
 
-void install(unsigned symbolTimeLimitSeconds)
+void install(unsigned reportTimeLimitSeconds)
 {
 #ifdef Q_OS_UNIX
-    g_symbolTimeLimit = symbolTimeLimitSeconds > 0 ? symbolTimeLimitSeconds : 1;
+    g_timeLimit = reportTimeLimitSeconds > 0 ? reportTimeLimitSeconds : 1;
     prepare();
 
     stack_t stack {};
@@ -455,7 +457,7 @@ void install(unsigned symbolTimeLimitSeconds)
     for (int signalNumber : kFatalSignals)
         sigaction(signalNumber, &action, nullptr);
 #else
-    Q_UNUSED(symbolTimeLimitSeconds)
+    Q_UNUSED(reportTimeLimitSeconds)
 #endif
 }
 

@@ -8,15 +8,17 @@
 // The handler must work when the heap is corrupt or the crash happened inside
 // malloc, so up to the point where names are looked up it only formats into
 // fixed buffers and calls write(2). Looking up function, file and line may
-// allocate; it runs under an alarm, and when it hangs or faults the frames
-// not yet written go out as raw addresses with their module and offset.
+// allocate or hang; an alarm bounds the whole report, and when the lookup
+// hangs or faults, the frames not yet written go out as raw addresses with
+// their module and offset before the process ends.
 namespace CrashHandler {
 
-constexpr unsigned kDefaultSymbolTimeLimitSeconds = 5;
+constexpr unsigned kDefaultReportTimeLimitSeconds = 5;
 
 // Call early in main. The log opened later by DebugLog::init is picked up at
-// crash time.
-void install(unsigned symbolTimeLimitSeconds = kDefaultSymbolTimeLimitSeconds);
+// crash time. After the time limit the report is cut short and the process
+// ends.
+void install(unsigned reportTimeLimitSeconds = kDefaultReportTimeLimitSeconds);
 
 // For tests: called by the handler right before the names are looked up,
 // inside the time limit.

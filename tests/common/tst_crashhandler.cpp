@@ -2,6 +2,7 @@
 #include "debuglog.h"
 #include "platform.h"
 #include "signalsafetext.h"
+#include "singleinstance.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -54,18 +55,15 @@ volatile bool g_keepGoing = true;
 
 enum class Crash { NullWrite, StackOverflow, HeapCorruption };
 
-// Runs a crash in a forked child with the handler installed and the log open.
-pid_t crashInChild(Crash crash, unsigned symbolTimeLimit, void (*beforeSymbols)() = nullptr)
+// Crashes this process with the handler installed and the log open.
+[[noreturn]] void crashHere(Crash crash, unsigned reportTimeLimit, void (*beforeSymbols)() = nullptr)
 {
-    const pid_t child = fork();
-    if (child != 0)
-        return child;
     DebugLog::UploadSettings settings;
     settings.apiHost = QStringLiteral("127.0.0.1:1");
     settings.timeoutMs = 100;
     DebugLog::instance()->setUploadSettings(settings);
     DebugLog::instance()->init(QStringLiteral("crashy"));
-    CrashHandler::install(symbolTimeLimit);
+    CrashHandler::install(reportTimeLimit);
     CrashHandler::setBeforeSymbolsHook(beforeSymbols);
     switch (crash) {
     case Crash::NullWrite:
@@ -79,6 +77,14 @@ pid_t crashInChild(Crash crash, unsigned symbolTimeLimit, void (*beforeSymbols)(
         break;
     }
     _exit(0);
+}
+
+pid_t crashInChild(Crash crash, unsigned reportTimeLimit, void (*beforeSymbols)() = nullptr)
+{
+    const pid_t child = fork();
+    if (child == 0)
+        crashHere(crash, reportTimeLimit, beforeSymbols);
+    return child;
 }
 
 // The child's wait status, or nothing when it has not ended within a
@@ -162,7 +168,7 @@ private slots:
         Platform::setProgramArgv0(dir.filePath(QStringLiteral("crashy")));
 
         const std::optional<int> status =
-            waitForEnd(crashInChild(Crash::HeapCorruption, CrashHandler::kDefaultSymbolTimeLimitSeconds));
+            waitForEnd(crashInChild(Crash::HeapCorruption, CrashHandler::kDefaultReportTimeLimitSeconds));
         QVERIFY2(status, "the process that crashed inside malloc did not end");
         QVERIFY2(WIFSIGNALED(*status), qPrintable(QString::number(*status, 16)));
         QCOMPARE(WTERMSIG(*status), SIGABRT);
@@ -177,15 +183,26 @@ private slots:
         QVERIFY2(frames.contains(QStringLiteral("tst_crashhandler")), qPrintable(text.left(3000)));
     }
 
-    // When looking up names hangs, the alarm ends the process, and the frames
-    // are in the log as addresses with their module and offset.
-    void hangingSymbolLookupEndsTheProcess()
+    // When looking up names hangs (the alarm ends it) or faults itself, the
+    // process ends with the first signal, and the frames are in the log as
+    // addresses with their module and offset.
+    void failedSymbolLookupStillEndsTheProcess_data()
     {
+        QTest::addColumn<void *>("lookup");
+        QTest::addColumn<unsigned>("timeLimit");
+        QTest::newRow("lookup hangs") << reinterpret_cast<void *>(&hangForever) << 1u;
+        QTest::newRow("lookup faults") << reinterpret_cast<void *>(&writeThroughNull) << 600u;
+    }
+    void failedSymbolLookupStillEndsTheProcess()
+    {
+        QFETCH(void *, lookup);
+        QFETCH(unsigned, timeLimit);
         QTemporaryDir dir;
         Platform::setProgramArgv0(dir.filePath(QStringLiteral("crashy")));
 
-        const std::optional<int> status = waitForEnd(crashInChild(Crash::NullWrite, 1, hangForever));
-        QVERIFY2(status, "the process with a hanging symbol lookup did not end");
+        const std::optional<int> status =
+            waitForEnd(crashInChild(Crash::NullWrite, timeLimit, reinterpret_cast<void (*)()>(lookup)));
+        QVERIFY2(status, "the process with a failed symbol lookup did not end");
         QVERIFY2(WIFSIGNALED(*status), qPrintable(QString::number(*status, 16)));
         QCOMPARE(WTERMSIG(*status), SIGSEGV);
 
@@ -193,6 +210,31 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("ErrorCode: 0000000B, Address: 00000000")), qPrintable(text.left(500)));
         QVERIFY(text.contains(QStringLiteral("CallStack:")));
         QVERIFY2(kRawTestFrame.match(text).hasMatch(), qPrintable(text.left(1500)));
+        // Exactly one report: the fault inside the handler adds no second one.
+        QCOMPARE(text.count(QStringLiteral("ErrorCode: ")), 1);
+    }
+
+    // The user can start the program again after it crashed inside malloc:
+    // the crashed copy ends and its single-instance key is free.
+    void crashInsideMallocFreesTheSingleInstanceKey()
+    {
+        QTemporaryDir dir;
+        Platform::setProgramArgv0(dir.filePath(QStringLiteral("crashy")));
+        const QString key = QStringLiteral("qiro-crash-test-%1").arg(getpid());
+
+        const pid_t child = fork();
+        if (child == 0) {
+            SingleInstanceGuard guard(key, dir.path());
+            if (!guard.tryAcquire())
+                _exit(3);
+            crashHere(Crash::HeapCorruption, CrashHandler::kDefaultReportTimeLimitSeconds);
+        }
+        const std::optional<int> status = waitForEnd(child);
+        QVERIFY2(status, "the process that crashed inside malloc did not end");
+        QVERIFY2(WIFSIGNALED(*status), qPrintable(QString::number(*status, 16)));
+
+        SingleInstanceGuard next(key, dir.path());
+        QVERIFY(next.tryAcquire());
     }
 
     void numbersAreFormattedByHand_data()
