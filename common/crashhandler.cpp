@@ -74,6 +74,7 @@ void (*g_beforeSymbols)() = nullptr;
 // and a fault inside the handler read them.
 std::atomic<long> g_reportingThread{0};
 volatile sig_atomic_t g_signal = 0;
+volatile sig_atomic_t g_nestedFaults = 0;
 Frame g_frames[kMaxUnwound];
 std::atomic<int> g_frameCount{0};
 std::atomic<int> g_firstFrame{0};
@@ -132,7 +133,7 @@ void LogLine::send()
 
 struct UnwindState
 {
-    int skipHandlerFrames = 1; // collectFrames itself
+    int skipHandlerFrames = 1; // captureFrames itself
 };
 
 _Unwind_Reason_Code collectFrame(_Unwind_Context *context, void *arg)
@@ -377,8 +378,10 @@ void onFatalSignal(int signalNumber, siginfo_t *info, void *ucontext)
     if (!g_reportingThread.compare_exchange_strong(reporting, self)) {
         if (reporting == self) {
             // A fault while looking up names (the heap is beyond use):
-            // finish with what needs no lookup.
-            writeRemainingRawFrames(g_rescue);
+            // finish with what needs no lookup. A fault in that too ends
+            // the process at once.
+            if (g_nestedFaults++ == 0)
+                writeRemainingRawFrames(g_rescue);
             endProcess(g_signal);
         }
         // Another thread is reporting and ends the process.
