@@ -520,6 +520,11 @@ void ClassroomServer::handleEnter(ClientLink *link, const QJsonObject &message)
     }
     link->member = true;
     link->syncActive = false;
+    // A client numbers its messages afresh at each enter (a new process starts
+    // from 1 again), so the last message of an earlier link is no duplicate.
+    r->lastApplied.remove(userId);
+    link->lastSequence.clear();
+    link->lastBody.clear();
     r->members.insert(userId, link);
     if (!r->order.contains(userId))
         r->order << userId;

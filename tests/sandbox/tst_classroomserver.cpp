@@ -104,6 +104,30 @@ private slots:
             QVERIFY(teacher->multiRecordDatagrams > 0); // acknowledgement and answer share datagrams
     }
 
+    // A new process numbers from 1 again: its first synchronise request has the
+    // same number and text as the one the previous process sent just before it
+    // went away. It must be answered, not taken for a duplicate.
+    void reenteringUserNumbersAfresh_data()
+    {
+        QTest::addColumn<bool>("udp");
+        QTest::newRow("tcp") << false;
+        QTest::newRow("udp") << true;
+    }
+    void reenteringUserNumbersAfresh()
+    {
+        QFETCH(bool, udp);
+        RawClient *first = enteredClient(udp, kTeacher);
+        first->sync(2, QStringLiteral("0"), QStringLiteral("1"));
+        QVERIFY(m_server->waitFor([](const WireEvent &e) { return e.direction == WireEvent::In && e.note == QLatin1String("synchronize"); }));
+        if (!udp)
+            first->tcp().abort();
+
+        RawClient *second = enteredClient(udp, kTeacher);
+        second->sync(2, QStringLiteral("0"), QStringLiteral("1"));
+        QVERIFY(second->waitFor(QStringLiteral("\"command\":\"synchronize\"")));
+        QVERIFY(second->waitFor(QStringLiteral("\"currentIndex\":\"2\"")));
+    }
+
     void startClassReachesEveryoneAndLateComers()
     {
         RawClient *teacher = enteredClient(false, kTeacher);
