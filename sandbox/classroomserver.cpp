@@ -12,6 +12,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -150,13 +151,18 @@ void ClassroomServer::onDatagram(int listenerIndex, const QByteArray &datagram, 
 {
     const QString udpName = m_listeners->udpName(listenerIndex);
     const QString peer = from.toString() + QLatin1Char(':') + QString::number(fromPort);
-    const QString peerKey = udpName + QLatin1Char('/') + peer;
-    if (m_silencedUntil.value(peerKey) > clock()) {
-        recordRaw(WireEvent::In, WireEvent::Udp, udpName, peer, QString(), QStringLiteral("ignored: dropped link"));
-        return;
-    }
-    m_silencedUntil.remove(peerKey);
     const auto decoded = WireCodec::decodeClientDatagram(datagram);
+    const auto silence = m_silenced.constFind(udpName + QLatin1Char('/') + peer);
+    if (silence != m_silenced.cend()) {
+        const bool silent = silence->until > clock();
+        const bool entering = decoded.ok && decoded.message.contains(QLatin1String("\"command\":\"enterRoom\""));
+        if (silent || (silence->untilEnter && !entering)) {
+            recordRaw(WireEvent::In, WireEvent::Udp, udpName, peer, decoded.ok ? decoded.message : QString(),
+                      QStringLiteral("ignored: dropped link"));
+            return;
+        }
+        m_silenced.erase(silence);
+    }
     if (!decoded.ok) {
         qDebug().noquote() << "ClassroomServer::onDatagram: bad datagram from" << peer << decoded.error;
         recordRaw(WireEvent::In, WireEvent::Udp, udpName, peer, QString::fromLatin1(datagram.toHex().left(80)),
@@ -193,45 +199,60 @@ void ClassroomServer::handleMessage(ClientLink *link, const QString &message)
     if (!envelope.valid) {
         qDebug().noquote() << "ClassroomServer::handleMessage: no envelope:" << message.left(200);
         record(WireEvent::In, link, message, QStringLiteral("bad envelope"));
-    } else {
-        dispatch(link, envelope.sequence, envelope.body, message);
+        countDelivered(link, false);
+        return;
     }
+    QJsonParseError error;
+    const auto doc = QJsonDocument::fromJson(envelope.body.toUtf8(), &error);
+    const bool valid = error.error == QJsonParseError::NoError && doc.isObject();
+    const QJsonObject json = doc.object();
+    // Every message carries the transport's ids; the first one names the link's user.
+    if (link->userId.isEmpty())
+        link->userId = text(json, "userId");
+    if (link->lessonId.isEmpty())
+        link->lessonId = text(json, "lessonId");
+
+    if (countDelivered(link, true)) {
+        record(WireEvent::In, link, message, QStringLiteral("fault: lost with the dropped link"));
+        dropByFault(link, QStringLiteral("fault: link dropped"));
+        return;
+    }
+    dispatch(link, envelope.sequence, envelope.body, message, valid ? json : QJsonObject(), valid);
     if (m_links.contains(link))
-        countDelivered(link);
+        countDelivered(link, false);
 }
 
-void ClassroomServer::countDelivered(ClientLink *link)
+bool ClassroomServer::countDelivered(ClientLink *link, bool beforeHandling)
 {
+    // Per-user drops count every message once, before it is handled.
+    if (beforeHandling) {
+        auto it = m_userFaults.find(link->userId);
+        if (link->userId.isEmpty() || it == m_userFaults.end() || it->dropAfter <= 0 || --it->dropAfter > 0)
+            return false;
+        it->dropAfter = it->dropEvery > 0 ? it->dropEvery : -1;
+        if (it->dropPoint == DropPoint::BeforeHandling)
+            return true;
+        link->dropAfterHandling = true;
+        return false;
+    }
     ++link->received;
+    bool drop = std::exchange(link->dropAfterHandling, false);
     if (m_faults.dropLinkAfter > 0 && link->received >= m_faults.dropLinkAfter) {
         m_faults.dropLinkAfter = -1; // one drop per setting, so the client can come back
-        dropByFault(link, QStringLiteral("fault: link dropped"));
-        return;
+        drop = true;
     }
-    if (m_faults.dropLinkEvery > 0 && link->received % m_faults.dropLinkEvery == 0) {
+    if (m_faults.dropLinkEvery > 0 && link->received % m_faults.dropLinkEvery == 0)
+        drop = true;
+    if (drop)
         dropByFault(link, QStringLiteral("fault: link dropped"));
-        return;
-    }
-    auto it = m_userFaults.find(link->userId);
-    if (!link->userId.isEmpty() && it != m_userFaults.end() && it->dropAfter > 0 && --it->dropAfter == 0) {
-        it->dropAfter = -1;
-        dropByFault(link, QStringLiteral("fault: link dropped"));
-    }
+    return drop;
 }
 
-void ClassroomServer::dispatch(ClientLink *link, const QString &sequence, const QString &body, const QString &full)
+void ClassroomServer::dispatch(ClientLink *link, const QString &sequence, const QString &body, const QString &full,
+                               const QJsonObject &message, bool valid)
 {
-    QJsonParseError error;
-    const auto doc = QJsonDocument::fromJson(body.toUtf8(), &error);
-    const bool valid = error.error == QJsonParseError::NoError && doc.isObject();
-    const QJsonObject message = doc.object();
     const QString command = text(message, "command");
     const QString domain = message.contains(QLatin1String("domain")) ? text(message, "domain") : text(message, "doamin");
-    const QString userId = text(message, "userId");
-    if (link->userId.isEmpty() && !userId.isEmpty())
-        link->userId = userId;
-    if (link->lessonId.isEmpty() && !text(message, "lessonId").isEmpty())
-        link->lessonId = text(message, "lessonId");
 
     if (command == QLatin1String("response")) {
         record(WireEvent::In, link, full,
@@ -533,10 +554,13 @@ void ClassroomServer::dropByFault(ClientLink *link, const QString &note)
     record(WireEvent::Out, link, QString(), note);
     if (link->transport() == WireEvent::Udp) {
         // A UDP client learns of the drop only from the server's silence.
-        m_silencedUntil.insert(listenerName(link) + QLatin1Char('/') + link->peer(), clock() + m_faults.udpDropSilenceMs);
+        m_silenced.insert(listenerName(link) + QLatin1Char('/') + link->peer(),
+                          Silence{clock() + m_faults.udpDropSilenceMs, m_faults.udpDropUntilEnter});
     }
     ++m_counters.linksDropped;
+    const QString userId = link->userId;
     closeLink(link);
+    emit linkDropped(userId);
 }
 
 void ClassroomServer::closeLink(ClientLink *link)
@@ -614,9 +638,20 @@ void ClassroomServer::setUserWindow(const QString &userId, qint64 UserFaults::*u
     m_userFaults[userId].*until = forMs < 0 ? std::numeric_limits<qint64>::max() : clock() + forMs;
 }
 
-void ClassroomServer::dropLinkAfter(const QString &userId, int messages)
+void ClassroomServer::dropLinkAfter(const QString &userId, int messages, DropPoint point)
 {
-    m_userFaults[userId].dropAfter = messages > 0 ? messages : -1;
+    UserFaults &f = m_userFaults[userId];
+    f.dropAfter = messages > 0 ? messages : -1;
+    f.dropEvery = 0;
+    f.dropPoint = point;
+}
+
+void ClassroomServer::dropLinkEvery(const QString &userId, int messages, DropPoint point)
+{
+    UserFaults &f = m_userFaults[userId];
+    f.dropAfter = messages > 0 ? messages : -1;
+    f.dropEvery = messages > 0 ? messages : 0;
+    f.dropPoint = point;
 }
 
 int ClassroomServer::dropPending(const QString &userId) const

@@ -54,6 +54,9 @@ public:
         int udpDropSilenceMs = 12000;   // after a UDP drop, ignore that peer this long (a UDP
                                         // client notices a drop only by silence: keep this above
                                         // its watchdog)
+        bool udpDropUntilEnter = false; // and after that silence, keep ignoring it until it sends
+                                        // an enter request (otherwise its heartbeats are answered
+                                        // again and a client that entered into the silence waits)
     };
 
     // Counts of what the faults did, since the start (for a test's verdict).
@@ -97,11 +100,17 @@ public:
     // reconnection, and may be set again at any time. A duration forMs < 0
     // lasts until changed, 0 ends the fault at once.
     //
-    // Drops the user's link once it has delivered `messages` more messages
-    // (every decoded message counts: heartbeats and acknowledgements too).
-    // Re-arm by calling again; messages <= 0 disarms. A dropped UDP peer is
-    // ignored for Faults::udpDropSilenceMs.
-    void dropLinkAfter(const QString &userId, int messages);
+    // Drops the user's link when its `messages`-th message from now arrives
+    // (every message with an envelope counts: heartbeats and acknowledgements
+    // too). AfterHandling: that message is applied and acknowledged first (the
+    // acknowledgement may be lost with the link); BeforeHandling: it is lost
+    // with the link, unapplied. Re-arm by calling again; messages <= 0
+    // disarms. A dropped UDP peer is ignored as Faults::udpDrop* say.
+    enum class DropPoint { AfterHandling, BeforeHandling };
+    void dropLinkAfter(const QString &userId, int messages, DropPoint point = DropPoint::AfterHandling);
+    // The same, re-armed by itself after every drop, until disarmed
+    // (dropLinkAfter(user, 0)) or cleared.
+    void dropLinkEvery(const QString &userId, int messages, DropPoint point = DropPoint::AfterHandling);
     // Messages still to come before the armed drop, or -1 when none is armed.
     int dropPending(const QString &userId) const;
     // Numbered messages of the user are applied but not acknowledged.
@@ -158,6 +167,8 @@ public:
 
 signals:
     void messageRecorded(const WireEvent &event);
+    // A link was cut on purpose (dropLink(), a drop fault), after its user left the room.
+    void linkDropped(const QString &userId);
 
 private:
     struct Room
@@ -168,6 +179,8 @@ private:
     struct UserFaults
     {
         int dropAfter = -1;          // messages still to come before the drop
+        int dropEvery = 0;           // > 0: re-arm with this after each drop
+        DropPoint dropPoint = DropPoint::AfterHandling;
         qint64 withholdUntil = 0;    // on the server's clock
         qint64 delayUntil = 0;
         int delayMs = 0;
@@ -181,9 +194,13 @@ private:
     void onTcpDisconnected(ClientLink *link);
     void onDatagram(int listenerIndex, const QByteArray &datagram, const QHostAddress &from, quint16 fromPort);
     void handleMessage(ClientLink *link, const QString &text);
-    // full: the message exactly as received, for the record.
-    void dispatch(ClientLink *link, const QString &sequence, const QString &body, const QString &full);
-    void countDelivered(ClientLink *link);
+    // full: the message exactly as received, for the record; message: its
+    // body parsed (valid: the body is a JSON object).
+    void dispatch(ClientLink *link, const QString &sequence, const QString &body, const QString &full,
+                  const QJsonObject &message, bool valid);
+    // Counts a message for the drop faults; true when the link was (before
+    // handling: is to be) dropped for it.
+    bool countDelivered(ClientLink *link, bool beforeHandling);
 
     void handleEnter(ClientLink *link, const QJsonObject &message);
     void handleSync(ClientLink *link, const QJsonObject &message);
@@ -221,7 +238,12 @@ private:
     ClassroomListeners *m_listeners = nullptr;
     QList<ClientLink *> m_links;
     QHash<QString, Room *> m_rooms;
-    QHash<QString, qint64> m_silencedUntil; // UDP peers ignored after a drop
+    struct Silence
+    {
+        qint64 until = 0;       // on the server's clock
+        bool untilEnter = false;
+    };
+    QHash<QString, Silence> m_silenced; // "listener/peer" of UDP peers ignored after a drop
     WireRecord m_record;
     QElapsedTimer m_clock;
 };

@@ -49,6 +49,7 @@ public:
     QString lessonId;
     bool member = false;
     int received = 0;
+    bool dropAfterHandling = false; // a per-user drop is due once this message is handled
     QString lastSequence; // duplicate suppression before the user is known
     QString lastBody;
 

@@ -371,6 +371,60 @@ private slots:
         QCOMPARE(m_server->faultCounters().linksDropped, 2);
     }
 
+    void userDropEveryAndBeforeHandling()
+    {
+        QSignalSpy dropped(m_server, &ClassroomServer::linkDropped);
+        m_server->dropLinkEvery(kTeacher, 2);
+        for (int round = 1; round <= 2; ++round) {
+            RawClient *teacher = client(false, kTeacher);
+            teacher->enter();
+            teacher->heartbeat();
+            QTRY_VERIFY(!teacher->isConnected());
+            QCOMPARE(dropped.count(), round);
+            QCOMPARE(dropped.last().first().toString(), kTeacher);
+            QCOMPARE(m_server->dropPending(kTeacher), 2); // armed again
+        }
+
+        // Before handling: the message goes with the link, unapplied and unacknowledged.
+        m_server->dropLinkAfter(kTeacher, 2, ClassroomServer::DropPoint::BeforeHandling);
+        RawClient *teacher = client(false, kTeacher);
+        teacher->enter();
+        QVERIFY(teacher->waitFor(QStringLiteral("enterRoom")));
+        teacher->send(QStringLiteral("2#") + kTrail);
+        QTRY_VERIFY(!teacher->isConnected());
+        QVERIFY(m_server->waitFor([](const WireEvent &e) {
+            return e.note == QLatin1String("fault: lost with the dropped link") && e.text.contains(QLatin1String("trail"));
+        }));
+        QVERIFY(m_server->appliedCommands(kLesson).isEmpty());
+        QCOMPARE(ackedSequences(teacher), QStringList{QStringLiteral("1")});
+        QCOMPARE(m_server->dropPending(kTeacher), -1);
+        QCOMPARE(dropped.count(), 3);
+    }
+
+    // A UDP client notices a drop only when nothing comes back; until it has
+    // entered again, nothing does.
+    void droppedUdpPeerIsIgnoredUntilItEnters()
+    {
+        auto faults = m_server->faults();
+        faults.udpDropSilenceMs = 0;
+        faults.udpDropUntilEnter = true;
+        m_server->setFaults(faults);
+        RawClient *teacher = enteredClient(true, kTeacher);
+        QVERIFY(m_server->dropLink(kTeacher));
+        teacher->heartbeat();
+        teacher->send(QStringLiteral("2#") + kTrail);
+        QVERIFY(m_server->waitFor([](const WireEvent &e) {
+            return e.note == QLatin1String("ignored: dropped link") && e.text.contains(QLatin1String("trail"));
+        }));
+        teacher->enter();
+        QVERIFY(teacher->waitFor(QStringLiteral("\"command\":\"enterRoom\""), 2));
+        teacher->heartbeat();
+        QVERIFY(teacher->waitFor(QStringLiteral("heartBeat")));
+        QCOMPARE(teacher->count(QStringLiteral("heartBeat")), 1);
+        QCOMPARE(m_server->members(kLesson), QStringList{kTeacher});
+        QVERIFY(m_server->appliedCommands(kLesson).isEmpty());
+    }
+
     void userAcknowledgementFaults()
     {
         RawClient *teacher = enteredClient(false, kTeacher);
