@@ -328,8 +328,8 @@ void ClassroomServer::dispatch(ClientLink *link, const QString &sequence, const 
 
     // The message is on record before anything it causes, its acknowledgement first.
     record(WireEvent::In, link, full, note);
-    if (acknowledged)
-        acknowledge(link, sequence);
+    if (acknowledged && !acknowledge(link, sequence) && action == Action::Relay)
+        link->unacknowledgedCommands.insert(sequence);
 
     const QJsonObject content = message.value(QLatin1String("content")).toObject();
     switch (action) {
@@ -478,12 +478,12 @@ QString ClassroomServer::responseBody(const QString &sequence)
     return CommandText::server(QStringLiteral("response"), QJsonObject{{QStringLiteral("currentIndex"), sequence}});
 }
 
-void ClassroomServer::acknowledge(ClientLink *link, const QString &sequence)
+bool ClassroomServer::acknowledge(ClientLink *link, const QString &sequence)
 {
     if (m_faults.withholdAcks || userFaultActive(link->userId, &UserFaults::withholdUntil)) {
         ++m_counters.acksWithheld;
         record(WireEvent::Out, link, sequence, QStringLiteral("fault: acknowledgement withheld"));
-        return;
+        return false;
     }
     int delayMs = m_faults.ackDelayMs;
     if (userFaultActive(link->userId, &UserFaults::delayUntil))
@@ -491,14 +491,17 @@ void ClassroomServer::acknowledge(ClientLink *link, const QString &sequence)
     const QString body = responseBody(sequence);
     if (delayMs <= 0) {
         sendServerMessage(link, kNoSequence, m_config.serverId, body, QStringLiteral("ack"));
-        return;
+        return true;
     }
     ++m_counters.acksDelayed;
     QPointer<ClientLink> guard(link);
-    QTimer::singleShot(delayMs, this, [this, guard, body] {
-        if (guard && m_links.contains(guard.data()))
+    QTimer::singleShot(delayMs, this, [this, guard, body, sequence] {
+        if (guard && m_links.contains(guard.data())) {
+            guard->unacknowledgedCommands.remove(sequence);
             sendServerMessage(guard.data(), kNoSequence, m_config.serverId, body, QStringLiteral("ack (delayed)"));
+        }
     });
+    return false;
 }
 
 void ClassroomServer::sendServerMessage(ClientLink *link, const QString &sequence, const QString &sender,
@@ -574,6 +577,7 @@ void ClassroomServer::closeLink(ClientLink *link)
 
 void ClassroomServer::forgetLink(ClientLink *link)
 {
+    m_counters.commandAcksLost += link->unacknowledgedCommands.size();
     m_links.removeAll(link);
     link->deleteLater();
 }

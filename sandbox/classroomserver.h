@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -26,7 +27,9 @@ class ClientLink;
 //
 // The room state lives in RoomState (no sockets), the ports in
 // ClassroomListeners, each connection in ClientLink and the record of the
-// wire in WireRecord; this class holds the protocol between them.
+// wire in WireRecord; this class holds the protocol between them. Every
+// member, the fault knobs included, is for the server's own thread (from
+// another thread, go through QMetaObject::invokeMethod).
 class ClassroomServer : public QObject
 {
     Q_OBJECT
@@ -65,6 +68,10 @@ public:
         int linksDropped = 0;       // by dropLink(), dropLinkAfter / dropLinkEvery, per-user drops
         int acksWithheld = 0;       // numbered client messages never acknowledged
         int acksDelayed = 0;
+        // Applied client commands whose acknowledgement had not gone out (withheld,
+        // or still delayed) when their link ended: the client will send each of them
+        // again after it re-enters, and the room will apply it twice.
+        int commandAcksLost = 0;
         int duplicatesSent = 0;     // extra copies of numbered messages
         int connectionsRefused = 0; // TCP connections closed at once, datagrams ignored by refusal
         int movesOrdered = 0;
@@ -208,7 +215,8 @@ private:
     void handleStartClass(ClientLink *link);
     void relay(ClientLink *link, const QString &sequence, const QString &body);
 
-    void acknowledge(ClientLink *link, const QString &sequence);
+    // False when the acknowledgement did not go out now (withheld or delayed).
+    bool acknowledge(ClientLink *link, const QString &sequence);
     void sendServerMessage(ClientLink *link, const QString &sequence, const QString &sender,
                            const QString &body, const QString &note);
     void sendClassRunning(ClientLink *link, const Room *room);

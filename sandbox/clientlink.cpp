@@ -87,6 +87,7 @@ void ClientLink::writeRawDatagram(const QByteArray &bytes)
 
 void ClientLink::abort()
 {
+    flushDatagram();
     if (m_socket) {
         m_socket->disconnect();
         m_socket->abort();

@@ -6,6 +6,7 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QUdpSocket>
 #include <QStringList>
 
@@ -39,7 +40,8 @@ public:
     void sendRecord(const QString &message, bool coalesce);
     // Writes raw bytes as they are (undecodable input for tests).
     void writeRawDatagram(const QByteArray &bytes);
-    // Cuts a TCP link without a word; a UDP link has nothing to cut.
+    // Cuts a TCP link without a word. A UDP link has nothing to cut: what was
+    // sent before goes out, then the server falls silent.
     void abort();
 
     // Protocol state the server keeps per link.
@@ -50,6 +52,7 @@ public:
     bool member = false;
     int received = 0;
     bool dropAfterHandling = false; // a per-user drop is due once this message is handled
+    QSet<QString> unacknowledgedCommands; // applied, acknowledgement not sent (yet)
     QString lastSequence; // duplicate suppression before the user is known
     QString lastBody;
 

@@ -469,6 +469,10 @@ private slots:
         const auto counters = m_server->faultCounters();
         QCOMPARE(counters.acksWithheld, 1);
         QCOMPARE(counters.acksDelayed, 1);
+        // The withheld one is lost once its link ends; the delayed one went out.
+        QCOMPARE(counters.commandAcksLost, 0);
+        QVERIFY(m_server->dropLink(kStudent));
+        QCOMPARE(m_server->faultCounters().commandAcksLost, 1);
     }
 
     void userSendFaults()
@@ -507,6 +511,7 @@ private slots:
         teacher->send(QStringLiteral("2#") + kTrail);
         QVERIFY(m_server->waitFor([](const WireEvent &e) { return e.note == QLatin1String("fault: acknowledgement withheld"); }));
         QVERIFY(m_server->dropLink(kTeacher));
+        QCOMPARE(m_server->faultCounters().commandAcksLost, 1);
         m_server->clearUserFaults();
         RawClient *again = enteredClient(false, kTeacher);
         again->send(QStringLiteral("5#") + kTrail);
