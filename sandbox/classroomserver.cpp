@@ -199,7 +199,7 @@ void ClassroomServer::handleMessage(ClientLink *link, const QString &message)
     if (!envelope.valid) {
         qDebug().noquote() << "ClassroomServer::handleMessage: no envelope:" << message.left(200);
         record(WireEvent::In, link, message, QStringLiteral("bad envelope"));
-        countDelivered(link, false);
+        dropIfDue(link);
         return;
     }
     QJsonParseError error;
@@ -212,29 +212,30 @@ void ClassroomServer::handleMessage(ClientLink *link, const QString &message)
     if (link->lessonId.isEmpty())
         link->lessonId = text(json, "lessonId");
 
-    if (countDelivered(link, true)) {
+    if (userDropDue(link)) {
         record(WireEvent::In, link, message, QStringLiteral("fault: lost with the dropped link"));
         dropByFault(link, QStringLiteral("fault: link dropped"));
         return;
     }
     dispatch(link, envelope.sequence, envelope.body, message, valid ? json : QJsonObject(), valid);
     if (m_links.contains(link))
-        countDelivered(link, false);
+        dropIfDue(link);
 }
 
-bool ClassroomServer::countDelivered(ClientLink *link, bool beforeHandling)
+bool ClassroomServer::userDropDue(ClientLink *link)
 {
-    // Per-user drops count every message once, before it is handled.
-    if (beforeHandling) {
-        auto it = m_userFaults.find(link->userId);
-        if (link->userId.isEmpty() || it == m_userFaults.end() || it->dropAfter <= 0 || --it->dropAfter > 0)
-            return false;
-        it->dropAfter = it->dropEvery > 0 ? it->dropEvery : -1;
-        if (it->dropPoint == DropPoint::BeforeHandling)
-            return true;
-        link->dropAfterHandling = true;
+    auto it = m_userFaults.find(link->userId);
+    if (link->userId.isEmpty() || it == m_userFaults.end() || it->dropAfter <= 0 || --it->dropAfter > 0)
         return false;
-    }
+    it->dropAfter = it->dropEvery > 0 ? it->dropEvery : -1;
+    if (it->dropPoint == DropPoint::BeforeHandling)
+        return true;
+    link->dropAfterHandling = true;
+    return false;
+}
+
+void ClassroomServer::dropIfDue(ClientLink *link)
+{
     ++link->received;
     bool drop = std::exchange(link->dropAfterHandling, false);
     if (m_faults.dropLinkAfter > 0 && link->received >= m_faults.dropLinkAfter) {
@@ -245,7 +246,6 @@ bool ClassroomServer::countDelivered(ClientLink *link, bool beforeHandling)
         drop = true;
     if (drop)
         dropByFault(link, QStringLiteral("fault: link dropped"));
-    return drop;
 }
 
 void ClassroomServer::dispatch(ClientLink *link, const QString &sequence, const QString &body, const QString &full,

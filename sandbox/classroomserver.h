@@ -205,9 +205,11 @@ private:
     // body parsed (valid: the body is a JSON object).
     void dispatch(ClientLink *link, const QString &sequence, const QString &body, const QString &full,
                   const QJsonObject &message, bool valid);
-    // Counts a message for the drop faults; true when the link was (before
-    // handling: is to be) dropped for it.
-    bool countDelivered(ClientLink *link, bool beforeHandling);
+    // Counts an arriving message for the user's armed drop: true when the link
+    // is to go with this message unhandled (a drop after handling is noted on the link).
+    bool userDropDue(ClientLink *link);
+    // Counts a handled message and cuts the link when a drop is due.
+    void dropIfDue(ClientLink *link);
 
     void handleEnter(ClientLink *link, const QJsonObject &message);
     void handleSync(ClientLink *link, const QJsonObject &message);
