@@ -158,7 +158,8 @@ void ClassroomServer::onDatagram(int listenerIndex, const QByteArray &datagram, 
         const bool entering = decoded.ok && decoded.message.contains(QLatin1String("\"command\":\"enterRoom\""));
         if (silent || (silence->untilEnter && !entering)) {
             recordRaw(WireEvent::In, WireEvent::Udp, udpName, peer, decoded.ok ? decoded.message : QString(),
-                      QStringLiteral("ignored: dropped link"));
+                      QStringLiteral("ignored: dropped link"), decoded.ok ? QString::number(decoded.userId) : QString(),
+                      decoded.ok ? QString::number(decoded.lessonId) : QString());
             return;
         }
         m_silenced.erase(silence);
@@ -593,25 +594,29 @@ void ClassroomServer::record(WireEvent::Direction direction, ClientLink *link, c
     e.lessonId = link->lessonId;
     e.text = message;
     e.note = note;
-    const WireEvent &kept = m_record.add(std::move(e));
-    // SANDBOX_TRACE=1 prints the wire in tests that run the server in-process.
-    static const bool trace = qEnvironmentVariableIntValue("SANDBOX_TRACE") != 0;
-    if (trace)
-        qDebug().noquote() << "ClassroomServer:" << kept.describe();
-    emit messageRecorded(kept);
+    keep(std::move(e));
 }
 
 void ClassroomServer::recordRaw(WireEvent::Direction direction, WireEvent::Transport transport, const QString &listener,
-                                const QString &peer, const QString &message, const QString &note)
+                                const QString &peer, const QString &message, const QString &note, const QString &userId,
+                                const QString &lessonId)
 {
     WireEvent e;
     e.direction = direction;
     e.transport = transport;
     e.listener = listener;
     e.peer = peer;
+    e.userId = userId;
+    e.lessonId = lessonId;
     e.text = message;
     e.note = note;
-    const WireEvent &kept = m_record.add(std::move(e));
+    keep(std::move(e));
+}
+
+void ClassroomServer::keep(WireEvent event)
+{
+    const WireEvent &kept = m_record.add(std::move(event));
+    // SANDBOX_TRACE=1 prints the wire in tests that run the server in-process.
     static const bool trace = qEnvironmentVariableIntValue("SANDBOX_TRACE") != 0;
     if (trace)
         qDebug().noquote() << "ClassroomServer:" << kept.describe();

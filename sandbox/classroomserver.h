@@ -231,7 +231,9 @@ private:
     void forgetLink(ClientLink *link);
     void record(WireEvent::Direction direction, ClientLink *link, const QString &text, const QString &note);
     void recordRaw(WireEvent::Direction direction, WireEvent::Transport transport, const QString &listener,
-                   const QString &peer, const QString &text, const QString &note);
+                   const QString &peer, const QString &text, const QString &note, const QString &userId = QString(),
+                   const QString &lessonId = QString());
+    void keep(WireEvent event);
 
     Room *roomOf(const QString &lessonId, bool create);
     ClientLink *linkOf(const QString &userId) const;

@@ -414,7 +414,8 @@ private slots:
         teacher->heartbeat();
         teacher->send(QStringLiteral("2#") + kTrail);
         QVERIFY(m_server->waitFor([](const WireEvent &e) {
-            return e.note == QLatin1String("ignored: dropped link") && e.text.contains(QLatin1String("trail"));
+            return e.note == QLatin1String("ignored: dropped link") && e.text.contains(QLatin1String("trail"))
+                && e.userId == kTeacher && e.lessonId == kLesson;
         }));
         teacher->enter();
         QVERIFY(teacher->waitFor(QStringLiteral("\"command\":\"enterRoom\""), 2));
