@@ -2,7 +2,7 @@
 
 #include "blockingrequest.h"
 #include "formpost.h"
-#include "lobbycrypto.h"
+#include "descipher.h"
 #include "lobbyglobals.h"
 #include "platform.h"
 #include "zqfiletransportresponse.h"
@@ -206,12 +206,12 @@ QString ZQHttpClient::paramString(const Signing::Params &params)
 
 QString ZQHttpClient::desEncryptHex(const QString &text)
 {
-    return LobbyCrypto::desEncryptHex(text);
+    return DesCipher::encryptHex(text);
 }
 
 QString ZQHttpClient::desDecryptHex(const QByteArray &bytes)
 {
-    return LobbyCrypto::desDecryptHex(bytes);
+    return DesCipher::decrypt(bytes);
 }
 
 Signing::Params ZQHttpClient::commonParams(const QString &apiVersion)
