@@ -161,7 +161,8 @@ void addTo(QList<WebService::Endpoint> &table)
         {QStringLiteral("/server/getCloudServerIp"), upperForm, cloudServer},
         {QStringLiteral("/lesson/enterClass"), latin1Query, enterClass},
         {QStringLiteral("/d"), plain, httpDns},
-        {QStringLiteral("/v3/ip"), plain, ipLocation},
+        // "/v3/ip": the version segment is not part of the route.
+        {QStringLiteral("/ip"), plain, ipLocation},
         {QStringLiteral("/download/update.exe"), plain, updateDownload},
         {QStringLiteral("/marketing/app/api/s/myclass"), commonParams, myClassMoved},
         {QStringLiteral("/marketing/app/api/s/myclass/list"), commonParams, myClasses},

@@ -58,8 +58,7 @@ public:
 
     bool signIn()
     {
-        const auto account = m_sandbox.data()->account();
-        return m_account->login(account.mobileNo, account.password);
+        return m_account->login(m_sandbox.data()->account().mobileNo, QStringLiteral("123456"));
     }
 
     // A stand-in for an outside program: a script that writes its arguments, one per line, beside itself.
