@@ -18,10 +18,17 @@ namespace LessonLaunch {
 
 namespace {
 
+// The readers split a launch file at "###": inside JSON a "#" can only stand in
+// a string, where the escape u0023 (after a backslash) reads back as the same character.
+QByteArray withoutHashes(QByteArray json)
+{
+    return json.replace('#', "\\u0023");
+}
+
 // A value inside a JSON string literal.
 QString jsonEscaped(const QString &text)
 {
-    const QByteArray quoted = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    const QByteArray quoted = withoutHashes(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact));
     // ["..."] -> ...
     return QString::fromUtf8(quoted.mid(2, quoted.size() - 4));
 }
@@ -61,7 +68,8 @@ QByteArray liveLaunchFile(const QJsonObject &lessonAnswer, const LiveValues &v)
         {QStringLiteral("lat"), position.second},     {QStringLiteral("id"), v.id},
         {QStringLiteral("mobileNo"), v.mobileNo},     {QStringLiteral("MD5Pwd"), v.md5Pwd},
     };
-    return QJsonDocument(lessonAnswer).toJson() + "###" + QJsonDocument::fromVariant(user).toJson();
+    return withoutHashes(QJsonDocument(lessonAnswer).toJson()) + "###"
+           + withoutHashes(QJsonDocument::fromVariant(user).toJson());
 }
 
 QString liveLaunchFileName(bool isStudent)

@@ -26,6 +26,7 @@ private slots:
         QTest::newRow("Chinese name") << "李小明" << "密码123";
         QTest::newRow("quotes and backslashes") << "a\"b\\c" << "p\"w%1";
         QTest::newRow("placeholders in values") << "%2%9" << "%1";
+        QTest::newRow("the file's separator in values") << "a###b" << "###";
     }
     void readBackByTheClassroom()
     {
@@ -56,6 +57,19 @@ private slots:
         QCOMPARE(student.m_port, 5122);
         QCOMPARE(student.m_udpPort, 5120);
         QCOMPARE(student.m_lessonType, QStringLiteral("A"));
+    }
+
+    void liveFileKeepsItsSeparatorUnique()
+    {
+        LessonLaunch::LiveValues values;
+        values.userName = QStringLiteral("x###y");
+        const QJsonObject answer{{"data", QJsonObject{{"title", "###"}}}};
+        const QByteArray file = LessonLaunch::liveLaunchFile(answer, values);
+        QCOMPARE(file.count("###"), 1);
+        const int split = file.indexOf("###");
+        QCOMPARE(QJsonDocument::fromJson(file.left(split)).object(), answer);
+        QCOMPARE(QJsonDocument::fromJson(file.mid(split + 3)).object().value(QLatin1String("userName")).toString(),
+                 QStringLiteral("x###y"));
     }
 
     void missingClassroomStartsNothing()
