@@ -94,15 +94,17 @@ QString coursewareLaunchText(const CoursewareValues &v)
         R"({"MD5Pwd":"%1","apiVersion":"%2","appVersion":"%3","deviceInfo":"%4","id":"%5","token":"%6",)"
         R"("lessonStatus":"%8","userName":"%9","lessonType":"A","port":"5122","udpPort":"5120",)"
         R"("address":"%11","lat":"0","lng":"0","logTime":"2017-01-01 08:00:00","mobileNo":"13800000000"})");
-    bool numeric = false;
-    v.lessonId.toLongLong(&numeric);
-    const QString lessonId = numeric ? v.lessonId : QStringLiteral("0");
-    bool userNumeric = false;
-    v.userId.toLongLong(&userNumeric);
+    // Numbers stand unquoted in the lesson document: written as JSON numbers ("007" would not be one).
+    const auto number = [](const QString &text) {
+        bool ok = false;
+        const qlonglong value = text.toLongLong(&ok);
+        return ok ? QString::number(value) : QStringLiteral("0");
+    };
+    const QString lessonId = number(v.lessonId);
     const QString lesson = QString(lessonTemplate)
                                .replace(QLatin1String("%10"), v.miniClass ? QStringLiteral("2") : QStringLiteral("1"))
                                .replace(QLatin1String("%7"), lessonId)
-                               .replace(QLatin1String("%5"), userNumeric ? v.userId : QStringLiteral("0"));
+                               .replace(QLatin1String("%5"), number(v.userId));
     // One pass over all placeholders: a value holding "%2" stays as it is.
     const QString user = QString(userTemplate)
                              .replace(QLatin1String("%11"), QStringLiteral("\x01ADDR\x01"))

@@ -134,7 +134,9 @@ QByteArray ZQHttpClient::jsonGet(const QString &url, const Signing::Params &para
 
 QByteArray ZQHttpClient::plainGet(const QString &url)
 {
-    return get(url, {}, 0, false, true);
+    // The resolver and the location service answer a few bytes; a silent one
+    // must not hold the lobby (the wait excludes user input) for ever.
+    return get(url, {}, m_timeoutMs, false, true);
 }
 
 QNetworkAccessManager *ZQHttpClient::postSignedAsync(const QString &path, const Signing::Params &params)

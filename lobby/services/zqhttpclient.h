@@ -64,7 +64,7 @@ public:
     // GET with a JSON content type, the token in "X-AUTH-TOKEN" and params as
     // the "Common-Params" header; time limit without a signal; one 302 followed.
     QByteArray jsonGet(const QString &url, const Signing::Params &params);
-    // GET of the URL and nothing else (HTTP-DNS, IP location).
+    // GET of the URL and nothing else (HTTP-DNS, IP location); time limit without a signal.
     QByteArray plainGet(const QString &url);
 
     // Asynchronous signed POST: base + path + the parameters as a query +

@@ -185,8 +185,18 @@ private slots:
         QCOMPARE(got, body);
     }
 
-    void formPostTimeOutSignalsAndGivesNothing()
+    void silentServerEndsTheWait_data()
     {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("signalCount");
+        QTest::newRow("form POST signals") << "form" << 1;
+        QTest::newRow("JSON GET does not") << "json" << 0;
+        QTest::newRow("plain GET does not") << "plain" << 0;
+    }
+    void silentServerEndsTheWait()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, signalCount);
         // A server that accepts and never answers.
         QTcpServer silent;
         QVERIFY(silent.listen(QHostAddress::LocalHost));
@@ -194,10 +204,17 @@ private slots:
         connect(&silent, &QTcpServer::newConnection, this, [&] { held << silent.nextPendingConnection(); });
         ZQHttpClient client(m_fixture.environmentFile(), 300);
         QSignalSpy timeOut(&client, &ZQHttpClient::onTimerOut);
-        const QByteArray body = client.postForm(QStringLiteral("http://127.0.0.1:%1/user/login").arg(silent.serverPort()),
-                                                {{QStringLiteral("a"), QStringLiteral("1")}});
+        const QString url = QStringLiteral("http://127.0.0.1:%1/x").arg(silent.serverPort());
+        const Signing::Params params{{QStringLiteral("a"), QStringLiteral("1")}};
+        QByteArray body;
+        if (kind == QLatin1String("form"))
+            body = client.postForm(url, params);
+        else if (kind == QLatin1String("json"))
+            body = client.jsonGet(url, params);
+        else
+            body = client.plainGet(url);
         QVERIFY(body.isEmpty());
-        QCOMPARE(timeOut.count(), 1);
+        QCOMPARE(timeOut.count(), signalCount);
         qDeleteAll(held);
     }
 
