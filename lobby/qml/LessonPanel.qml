@@ -89,5 +89,8 @@ Item {
                 }
             }
         }
+
+        // Keeps the sign-in row at the top while the list is hidden.
+        Item { Layout.fillHeight: true; visible: !panel.signedIn }
     }
 }
