@@ -338,14 +338,18 @@ void ZQLessonManagerAdapter::getRecorderresult(QNetworkReply *reply)
     const QString number = last.value(QLatin1String("number")).toVariant().toString();
     QString trailName = fetchTrail(dir, trailId, number);
     if (QFileInfo(dir + trailName).size() < 1024) {
-        if (trailName.isEmpty() || QFileInfo(dir + trailName).size() == 0) {
-            emit sigRepeatPlayer();
-            return;
-        }
-        // A short trail is a broken download: start the folder afresh once.
+        // A short trail is a broken download (or a broken file kept from an
+        // earlier one): start the folder afresh once.
         for (const QString &file : QDir(dir).entryList(QDir::Files))
             QFile::remove(dir + file);
         trailName = fetchTrail(dir, trailId, number);
+    }
+    if (trailName.isEmpty() || QFileInfo(dir + trailName).size() == 0) {
+        // Nothing to play; no empty file is kept to stand in the way next time.
+        if (!trailName.isEmpty())
+            QFile::remove(dir + trailName);
+        emit sigRepeatPlayer();
+        return;
     }
 
     const int entries = list.size();
@@ -364,7 +368,10 @@ void ZQLessonManagerAdapter::getRecorderresult(QNetworkReply *reply)
             const QString url = m_client->baseUrl() + str("/lesson/getStuVideo?") + ZQHttpClient::paramString(params)
                                 + str("&sign=")
                                 + Signing::signature(params, Signing::Digest::Upper, Signing::TextBytes::Latin1);
-            LessonLaunch::writeFile(voicePath, m_client->queryGet(url));
+            const QByteArray voice = m_client->queryGet(url);
+            // A failed download is not kept: the next replay tries again.
+            if (!voice.isEmpty())
+                LessonLaunch::writeFile(voicePath, voice);
         }
         emit downloadChanged(entries == 1 ? 1 : i);
     }

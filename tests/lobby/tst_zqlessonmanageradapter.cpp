@@ -284,6 +284,27 @@ private slots:
         m_fixture.removeProgram(QStringLiteral("player"));
     }
 
+    void brokenTrailFromAnEarlierRunIsReplaced()
+    {
+        m_fixture.installProgram(QStringLiteral("player"));
+        const DemoData::Lesson done = m_fixture.sandbox().data()->lessons().at(1);
+        const QJsonObject lesson = m_fixture.sandbox().data()->lessonJson(done);
+        const QString number = m_fixture.sandbox().data()->recordings(done.lessonId).first().toObject().value(QLatin1String("number")).toString();
+        const QString dir = LessonLaunch::qiroDirectory()
+                            + LessonLaunch::replayDateFolder(lesson.value(QLatin1String("startTime")).toString(), done.lessonId) + QLatin1Char('/');
+        QVERIFY(LessonLaunch::writeFile(dir + number + QStringLiteral(".encrypt"), QByteArray()));
+        QVERIFY(LessonLaunch::writeFile(dir + number + QStringLiteral(".mp3"), QByteArray("x")));
+        ZQLessonManagerAdapter lessons(m_fixture.client(), 15000);
+        QSignalSpy finished(&lessons, &ZQLessonManagerAdapter::downloadFinished);
+        QSignalSpy none(&lessons, &ZQLessonManagerAdapter::sigRepeatPlayer);
+        lessons.getRepeatPlayer(lesson);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+        QCOMPARE(none.count(), 0);
+        QVERIFY(QFileInfo(dir + number + QStringLiteral(".encrypt")).size() >= 1024);
+        QVERIFY(QFileInfo(dir + number + QStringLiteral(".mp3")).size() > 1);
+        m_fixture.removeProgram(QStringLiteral("player"));
+    }
+
     void replayWithoutRecordings()
     {
         ZQLessonManagerAdapter lessons(m_fixture.client(), 15000);
