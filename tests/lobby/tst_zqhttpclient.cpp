@@ -7,6 +7,15 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include "services/zqhttpresponsehandler.h"
+
+// Records the answers handed to it.
+struct RecordingHandler : ZQHttpResponseHandler
+{
+    QList<QPair<int, QString>> answers;
+    void onHttpResponse(int requestId, const QString &answer) override { answers.append({requestId, answer}); }
+};
+
 class TestZQHttpClient : public QObject
 {
     Q_OBJECT
@@ -227,6 +236,18 @@ private slots:
         const auto request = m_fixture.web()->requests(QStringLiteral("/version/getLatestVersion")).last();
         QCOMPARE(request.form.value(QStringLiteral("appName")), QStringLiteral("stu_pc"));
         QCOMPARE(request.form.value(QStringLiteral("versionCode")), QStringLiteral("40113"));
+    }
+
+    void asyncAnswersReachTheirHandler()
+    {
+        RecordingHandler handler;
+        m_fixture.client()->getAsync(m_fixture.client()->baseUrl() + QStringLiteral("/redirect/0"), &handler, 7);
+        m_fixture.client()->getAsync(QStringLiteral("http://127.0.0.1:1/nothing"), &handler, 8);
+        QTRY_COMPARE_WITH_TIMEOUT(handler.answers.size(), 2, 20000);
+        std::sort(handler.answers.begin(), handler.answers.end());
+        QCOMPARE(handler.answers.at(0), qMakePair(7, QStringLiteral("arrived")));
+        // A failed request hands over an empty text.
+        QCOMPARE(handler.answers.at(1), qMakePair(8, QString()));
     }
 
     void asyncSignedPostCarriesTheQuery()
