@@ -130,18 +130,12 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return true;
 }
 
-bool openCourseware(QObject *parent, const CoursewareValues &values, QString *message)
+bool openCourseware(const CoursewareValues &values, QString *message, qint64 *pid)
 {
     const QString path = Platform::tempDirectory() + QStringLiteral("courware.ini");
     if (!writeFile(path, coursewareLaunchText(values).toUtf8()))
         return false;
-    auto *process = new QProcess(parent);
-    process->setObjectName(QStringLiteral("classroom"));
-    if (!OutsideProgram::start(process, QStringLiteral("classroom"), {}, message)) {
-        delete process;
-        return false;
-    }
-    return true;
+    return OutsideProgram::startDetached(QStringLiteral("classroom"), {}, message, pid);
 }
 
 QString qiroDirectory()

@@ -63,9 +63,10 @@ QString coursewareLaunchText(const CoursewareValues &values);
 // Writes bytes to path (directory created when missing, truncating). False on failure, logged.
 bool writeFile(const QString &path, const QByteArray &bytes);
 // Writes "courware.ini" (UTF-8) into the temporary directory and starts
-// `classroom` from the program directory (process parent: parent). When
-// `classroom` is missing nothing starts and *message names it.
-bool openCourseware(QObject *parent, const CoursewareValues &values, QString *message);
+// `classroom` from the program directory on its own (it outlives the lobby;
+// *pid gets its process id). When `classroom` is missing nothing starts and
+// *message names it.
+bool openCourseware(const CoursewareValues &values, QString *message, qint64 *pid = nullptr);
 
 // Documents + "/Qiro/".
 QString qiroDirectory();

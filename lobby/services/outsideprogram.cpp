@@ -42,11 +42,11 @@ bool start(QProcess *process, const QString &baseName, const QStringList &args, 
     return true;
 }
 
-bool startDetached(const QString &baseName, const QStringList &args, QString *message)
+bool startDetached(const QString &baseName, const QStringList &args, QString *message, qint64 *pid)
 {
     if (!present(baseName, message))
         return false;
-    const bool started = QProcess::startDetached(path(baseName), args, QFileInfo(path(baseName)).absolutePath());
+    const bool started = QProcess::startDetached(path(baseName), args, QFileInfo(path(baseName)).absolutePath(), pid);
     if (!started && message)
         *message = missingMessage(baseName);
     return started;

@@ -19,6 +19,7 @@ QString missingMessage(const QString &baseName);
 // Starts process on the program with args when it exists. Otherwise nothing
 // starts, *message (when given) gets missingMessage() and false is returned.
 bool start(QProcess *process, const QString &baseName, const QStringList &args, QString *message = nullptr);
-bool startDetached(const QString &baseName, const QStringList &args, QString *message = nullptr);
+// Started on its own: it outlives the lobby. *pid (when given) gets its process id.
+bool startDetached(const QString &baseName, const QStringList &args, QString *message = nullptr, qint64 *pid = nullptr);
 
 } // namespace OutsideProgram

@@ -278,7 +278,7 @@ void ZQLessonManagerAdapter::getLookCourse(QJsonObject lessonInfo)
     m_client->getRunUrl(1);
     values.address = m_client->fallbackClassroomAddress();
     QString message;
-    if (!LessonLaunch::openCourseware(this, values, &message) && !message.isEmpty())
+    if (!LessonLaunch::openCourseware(values, &message, &m_classroomPid) && !message.isEmpty())
         emit sigMessageBoxInfo(message);
 }
 

@@ -38,6 +38,8 @@ public:
     QString address() const { return m_address; }
     QString port() const { return m_port; }
     QString udpPort() const { return m_udpPort; }
+    // Process id of the last `classroom` opened (0 before any).
+    qint64 classroomPid() const { return m_classroomPid; }
 
 signals:
     void studentLessonInfoChanged(QJsonObject lessonInfo);
@@ -77,4 +79,5 @@ private:
     bool m_startFailed = false;
     QString m_lessonType;
     bool m_isStuUser = true;
+    qint64 m_classroomPid = 0;
 };

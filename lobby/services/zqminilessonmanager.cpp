@@ -140,7 +140,7 @@ void ZQMiniLessonManager::getLookCourse(QString executionPlanId)
     values.address = m_client->fallbackClassroomAddress();
     values.miniClass = true;
     QString message;
-    if (!LessonLaunch::openCourseware(this, values, &message) && !message.isEmpty())
+    if (!LessonLaunch::openCourseware(values, &message, &m_classroomPid) && !message.isEmpty())
         emit sigMessageBoxInfo(message);
 }
 

@@ -30,6 +30,8 @@ public:
 
     // The tips object of a notice answer: "isShow", "executionPlanId", "handleStatus".
     static QJsonObject tipsFrom(const QJsonObject &answer);
+    // Process id of the last `classroom` opened (0 before any).
+    qint64 classroomPid() const { return m_classroomPid; }
 
     void onHttpResponse(int requestId, const QString &answer) override;
 
@@ -59,4 +61,5 @@ private:
     ZQHttpClient *m_client;
     QTimer *m_requestTimer;
     QTimer *m_tipsTimer;
+    qint64 m_classroomPid = 0;
 };

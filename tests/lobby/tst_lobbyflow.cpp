@@ -5,6 +5,9 @@
 #include <QJsonArray>
 #include <QProcess>
 
+#include <csignal>
+#include <sys/types.h>
+
 // The lobby's main road against the sandbox: sign in, list the lessons, enter
 // the live one, open its courseware in a real `classroom` that enters the
 // room, and prepare a finished lesson's replay.
@@ -67,21 +70,13 @@ private slots:
         // Open the courseware: a real classroom starts beside the lobby and enters the room.
         const QString lessonId = live.value(QLatin1String("lessonId")).toVariant().toString();
         lessons.getLookCourse(live);
-        const QList<QProcess *> started = lessons.findChildren<QProcess *>(QStringLiteral("classroom"));
-        QCOMPARE(started.size(), 1);
-        QProcess *classroom = started.first();
-        classroom->setProcessChannelMode(QProcess::MergedChannels);
-        QVERIFY(classroom->waitForStarted(20000));
+        const qint64 classroom = lessons.classroomPid();
+        QVERIFY(classroom > 0);
         const bool inRoom = m_fixture.sandbox().classroom()->waitFor(
             [&lessonId](const WireEvent &e) { return e.note == QLatin1String("enter") && e.lessonId == lessonId; }, 60000);
-        if (!inRoom)
-            qDebug().noquote() << classroom->readAll();
+        // It runs on its own: this test ends it.
+        ::kill(pid_t(classroom), SIGTERM);
         QVERIFY(inRoom);
-        classroom->terminate();
-        if (!classroom->waitForFinished(10000)) {
-            classroom->kill();
-            classroom->waitForFinished(10000);
-        }
 
         // Prepare the replay of a finished lesson: the player gets its ten arguments.
         QSignalSpy ready(&lessons, &ZQLessonManagerAdapter::downloadFinished);
