@@ -1,6 +1,6 @@
 #include "zqhttpclient.h"
 
-#include "blockingrequest.h"
+#include "blockingget.h"
 #include "formpost.h"
 #include "descipher.h"
 #include "lobbyglobals.h"
@@ -90,24 +90,12 @@ QByteArray ZQHttpClient::postForm(const QString &path, const Signing::Params &pa
 QByteArray ZQHttpClient::get(const QString &url, const QMap<QByteArray, QByteArray> &headers, int timeoutMs,
                              bool followRedirect, bool bodyOnError)
 {
-    QUrl target = toUrl(url);
-    // The first answer, and once more the target of a 302.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        auto *manager = new QNetworkAccessManager;
-        QNetworkRequest request(target);
-        for (auto it = headers.cbegin(); it != headers.cend(); ++it)
-            request.setRawHeader(it.key(), it.value());
-        const BlockingResult result = waitForReply(manager->get(request), timeoutMs, bodyOnError);
-        manager->deleteLater();
-        if (followRedirect && attempt == 0 && result.httpStatus == 302 && result.redirectTarget.isValid()) {
-            target = result.redirectTarget;
-            continue;
-        }
-        if (!result.ok())
-            qDebug() << "ZQHttpClient::get:" << target.toString() << (result.timedOut ? "time-out" : "error") << result.error;
-        return result.body;
-    }
-    return {};
+    BlockingGet::Options options;
+    options.headers = headers;
+    options.timeoutMs = timeoutMs;
+    options.followOneRedirect = followRedirect;
+    options.bodyOnError = bodyOnError;
+    return BlockingGet::get(toUrl(url), options).body;
 }
 
 QByteArray ZQHttpClient::queryGet(const QString &url)
