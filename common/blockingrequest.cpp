@@ -3,7 +3,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
-BlockingResult waitForReply(QNetworkReply *reply, int timeoutMs)
+BlockingResult waitForReply(QNetworkReply *reply, int timeoutMs, bool bodyOnError)
 {
     BlockingResult result;
     if (!reply)
@@ -28,7 +28,10 @@ BlockingResult waitForReply(QNetworkReply *reply, int timeoutMs)
 
     result.error = reply->error();
     result.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (!result.timedOut && result.error == QNetworkReply::NoError)
+    const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    if (target.isValid())
+        result.redirectTarget = reply->url().resolved(target);
+    if (!result.timedOut && (result.error == QNetworkReply::NoError || bodyOnError))
         result.body = reply->readAll();
     reply->deleteLater();
     return result;

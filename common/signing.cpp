@@ -31,6 +31,14 @@ QString signedText(const Params &params)
     return text + QLatin1String("&sign=") + md5HexUpper(text);
 }
 
+QString signature(Params params, Digest digest, TextBytes bytes)
+{
+    params.remove(QStringLiteral("sign"));
+    const QString text = paramText(params);
+    const QString hex = md5Hex(bytes == TextBytes::Latin1 ? text.toLatin1() : text.toUtf8());
+    return digest == Digest::Upper ? hex.toUpper() : hex;
+}
+
 QString timestamp()
 {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));

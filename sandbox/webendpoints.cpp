@@ -1,6 +1,7 @@
 #include "webendpoints.h"
 
 #include "demodata.h"
+#include "lobbyendpoints.h"
 
 
 namespace {
@@ -337,7 +338,7 @@ QList<WebService::Endpoint> standardEndpoints()
     SigningRule commonParams = SigningRule::form(Digest::Upper);
     commonParams.source = Source::CommonParams;
     const auto unsignedForm = SigningRule::unsigned_(Source::Form);
-    return {
+    QList<WebService::Endpoint> table{
         {QStringLiteral("/log/logUpload"), SigningRule::query(Digest::Upper, Encoding::Utf8OrLatin1), logUpload},
         {QStringLiteral("/app/netWork/getIPList"), upperForm, serverList},
         {QStringLiteral("/version/getLatestVersion"), SigningRule::unsigned_(), latestVersion},
@@ -388,4 +389,6 @@ QList<WebService::Endpoint> standardEndpoints()
         {QStringLiteral("/web/"), plain, webPage, true},
         {QStringLiteral("/classAssignment"), plain, webPage, true},
     };
+    LobbyEndpoints::addTo(table);
+    return table;
 }
