@@ -39,6 +39,8 @@ if [ -z "${DISPLAY:-}" ]; then
     sleep 1
 fi
 export QT_QUICK_BACKEND="${QT_QUICK_BACKEND:-software}"
+# The network checks and quality reports reach only the sandbox's loopback.
+export QIRO_LOOPBACK_ONLY=1
 
 "$bin/sandbox" --write-environment "$bin/Dazod.dll" --write-launch "$tempdir" \
     --bot "$root/sandbox/demo-bot.txt" >"$logdir/sandbox.log" 2>&1 &

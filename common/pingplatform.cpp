@@ -15,7 +15,7 @@ namespace PingPlatform {
 QString gatewayFromProcNetRoute(const QString &text)
 {
     // Iface Destination Gateway Flags RefCnt Use Metric Mask ...; addresses
-    // are hexadecimal in the kernel's (little-endian) byte order.
+    // are the network-order words printed in hexadecimal.
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (int i = 1; i < lines.size(); ++i) {
         const QStringList f = lines.at(i).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
@@ -25,7 +25,7 @@ QString gatewayFromProcNetRoute(const QString &text)
         const quint32 raw = f.at(2).toUInt(&ok, 16);
         if (!ok || raw == 0 || f.at(2).size() != 8)
             continue;
-        return QHostAddress(qFromLittleEndian<quint32>(raw)).toString();
+        return QHostAddress(qFromBigEndian<quint32>(raw)).toString();
     }
     return QString();
 }

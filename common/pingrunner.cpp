@@ -44,21 +44,30 @@ int SystemPingRunner::timeLimitMs(int count, int waitMs) const
     return qMax(0, count) * qMax(interval, waitMs) + waitMs + m_extraTimeMs;
 }
 
-bool SystemPingRunner::loopbackOnly()
+namespace LoopbackGuard {
+
+bool active()
 {
-    const QByteArray value = qgetenv("QIRO_PING_LOOPBACK_ONLY");
+    const QByteArray value = qgetenv("QIRO_LOOPBACK_ONLY");
     return !value.isEmpty() && value != "0";
 }
 
-bool SystemPingRunner::isLoopbackTarget(const QString &target)
+bool isLoopbackHost(const QString &host)
 {
-    if (target == QLatin1String("localhost"))
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
         return true;
     QHostAddress address;
-    if (!address.setAddress(target) || address.protocol() != QAbstractSocket::IPv4Protocol)
+    if (!address.setAddress(host) || address.protocol() != QAbstractSocket::IPv4Protocol)
         return false;
     return (address.toIPv4Address() >> 24) == 127;
 }
+
+bool allows(const QString &host)
+{
+    return !active() || isLoopbackHost(host);
+}
+
+} // namespace LoopbackGuard
 
 QString SystemPingRunner::ping(const QString &target, int count, int waitMs)
 {
@@ -66,7 +75,7 @@ QString SystemPingRunner::ping(const QString &target, int count, int waitMs)
         qDebug().noquote() << "SystemPingRunner::ping: not a target:" << target;
         return QString();
     }
-    if (loopbackOnly() && !isLoopbackTarget(target)) {
+    if (!LoopbackGuard::allows(target)) {
         qDebug().noquote() << "SystemPingRunner::ping: outside loopback, refused:" << target;
         return QString();
     }

@@ -26,8 +26,9 @@ public:
 // normalised; on Windows: "ping -n N -w ms", whose output already has the form.
 //
 // Every run has a time limit; a ping that overruns it is killed and the run
-// reports no statistics. With the environment variable QIRO_PING_LOOPBACK_ONLY
-// set (tests, the demo), targets outside 127.0.0.0/8 are refused.
+// reports no statistics. With the environment variable
+// QIRO_LOOPBACK_ONLY set (tests, the demo), targets outside 127.0.0.0/8 are
+// refused.
 class SystemPingRunner final : public PingRunner
 {
 public:
@@ -38,9 +39,17 @@ public:
 
     // How long a run of count requests waiting waitMs each may take.
     int timeLimitMs(int count, int waitMs) const;
-    static bool loopbackOnly();
-    static bool isLoopbackTarget(const QString &target);
 
 private:
     int m_extraTimeMs;
 };
+
+// Tests and the demo set QIRO_LOOPBACK_ONLY: the network checks and reports
+// then reach nothing outside 127.0.0.0/8, whatever the settings say.
+namespace LoopbackGuard {
+bool active();
+// "localhost" or an IPv4 address in 127.0.0.0/8.
+bool isLoopbackHost(const QString &host);
+// True when host may be reached (always, unless the guard is active).
+bool allows(const QString &host);
+} // namespace LoopbackGuard

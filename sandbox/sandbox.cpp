@@ -1,5 +1,7 @@
 #include "sandbox.h"
 
+#include "networkendpoints.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -111,6 +113,7 @@ bool Sandbox::writeEnvironment(const QString &path, QString *error) const
                                      {"stu_miniClassMiniHome", "miniClassHome"}};
     for (const auto &page : pages)
         ini.setValue(QStringLiteral("V2.4/") + QLatin1String(page[0]), host + QStringLiteral("/web/") + QLatin1String(page[1]));
+    NetworkEndpoints::writeEnvironment(ini, http);
     ini.sync();
     if (ini.status() != QSettings::NoError) {
         if (error)

@@ -1,6 +1,7 @@
 #include "webendpoints.h"
 
 #include "demodata.h"
+#include "networkendpoints.h"
 
 
 namespace {
@@ -337,7 +338,7 @@ QList<WebService::Endpoint> standardEndpoints()
     SigningRule commonParams = SigningRule::form(Digest::Upper);
     commonParams.source = Source::CommonParams;
     const auto unsignedForm = SigningRule::unsigned_(Source::Form);
-    return {
+    return NetworkEndpoints::withNetworkEndpoints({
         {QStringLiteral("/log/logUpload"), SigningRule::query(Digest::Upper, Encoding::Utf8OrLatin1), logUpload},
         {QStringLiteral("/app/netWork/getIPList"), upperForm, serverList},
         {QStringLiteral("/version/getLatestVersion"), SigningRule::unsigned_(), latestVersion},
@@ -387,5 +388,5 @@ QList<WebService::Endpoint> standardEndpoints()
         {QStringLiteral("/media/"), plain, media, true},
         {QStringLiteral("/web/"), plain, webPage, true},
         {QStringLiteral("/classAssignment"), plain, webPage, true},
-    };
+    });
 }

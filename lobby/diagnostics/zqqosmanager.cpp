@@ -2,6 +2,7 @@
 
 #include "diagnosticssettings.h"
 #include "pingplatform.h"
+#include "pingrunner.h"
 #include "platform.h"
 
 #include <QDateTime>
@@ -164,6 +165,13 @@ void ZQQosManager::enqueue(const Entry &entry)
 void ZQQosManager::checkPushMsgToServe()
 {
     if (m_queue.isEmpty() || m_pending || m_pushUrl.isEmpty()) {
+        m_sendTimer->start();
+        return;
+    }
+    if (!LoopbackGuard::allows(QUrl(m_pushUrl).host())) {
+        if (!m_guardLogged)
+            qDebug().noquote() << "ZQQosManager: collector outside loopback, nothing is sent:" << m_pushUrl;
+        m_guardLogged = true;
         m_sendTimer->start();
         return;
     }

@@ -77,6 +77,7 @@ private:
     Entry m_current;
     QString m_currentMessage;
     qint64 m_arrivals = 0;
+    bool m_guardLogged = false;
     QNetworkAccessManager *m_manager;
     QNetworkReply *m_pending = nullptr;
     QTimer *m_sendTimer;
