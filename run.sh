@@ -43,6 +43,7 @@ export QT_QUICK_BACKEND="${QT_QUICK_BACKEND:-software}"
 export QIRO_LOOPBACK_ONLY=1
 
 "$bin/sandbox" --write-environment "$bin/Dazod.dll" --write-launch "$tempdir" \
+    --extra-address 127.0.0.2 --extra-address 127.0.0.3 \
     --bot "$root/sandbox/demo-bot.txt" >"$logdir/sandbox.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 50); do grep -q "SANDBOX READY" "$logdir/sandbox.log" && break; sleep 0.2; done

@@ -1,9 +1,11 @@
 #include "handlpinginfor.h"
 
+#include "environment.h"
 #include "exercises/zqhttpclient.h"
 #include "pingplatform.h"
 #include "pingrunner.h"
 #include "pingthread.h"
+#include "platform.h"
 #include "shell/processglobals.h"
 #include "shell/settingfile.h"
 #include "shell/studentdata.h"
@@ -11,6 +13,7 @@
 #include "signing.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -26,7 +29,12 @@ constexpr int kRequestTimeoutMs = 15000;
 HandlPingInfor::Context processContext()
 {
     HandlPingInfor::Context c;
-    c.apiHost = ZQHttpClient::instance()->getRunUrl(1);
+    // The program has checked the environment file before the window loads;
+    // without it (a window loaded on its own) the checks make no requests.
+    if (QFileInfo::exists(Platform::besideProgram(QLatin1String(Environment::kFileName))))
+        c.apiHost = ZQHttpClient::instance()->getRunUrl(Environment::ApiBase);
+    else
+        qDebug() << "HandlPingInfor: no environment file, the line list is not requested";
     return c;
 }
 
@@ -94,6 +102,10 @@ void HandlPingInfor::startPing(const QString &address, void (HandlPingInfor::*sl
 
 void HandlPingInfor::requestSeverAddress()
 {
+    if (m_context.apiHost.isEmpty()) {
+        emit sigSendAddressLostDelay(LineQuality::ResultMap());
+        return;
+    }
     if (m_listManager)
         m_listManager->deleteLater();
     m_listManager = new QNetworkAccessManager(this);
@@ -147,6 +159,8 @@ void HandlPingInfor::onSigSendPingInfor(QString address, QString lost, QString d
 
 void HandlPingInfor::uploadSeverAddress()
 {
+    if (m_context.apiHost.isEmpty())
+        return;
     if (m_uploadManager)
         m_uploadManager->deleteLater();
     m_uploadManager = new QNetworkAccessManager(this);
