@@ -331,4 +331,7 @@ void HandlPingInfor::startMonitoring(int sweepIntervalMs, int currentIntervalMs)
     m_sweepTimer->start(sweepIntervalMs);
     m_currentTimer->start(currentIntervalMs);
     getAllItemInfor();
+    // The line in use is measured at once too, so that the server hears of
+    // it before the first minute is over.
+    getCurrentConnectServerDelay();
 }

@@ -49,8 +49,9 @@ public:
     Q_INVOKABLE void getAllItemInfor();
     Q_INVOKABLE void getCurrentConnectServerDelay();
     // What the window does once it is loaded: shows the stored lines (the
-    // first sweep when there are none), then re-measures all lines every
-    // sweepIntervalMs and the line in use every currentIntervalMs.
+    // first sweep when there are none) and measures the line in use, then
+    // re-measures all lines every sweepIntervalMs and the line in use every
+    // currentIntervalMs.
     Q_INVOKABLE void startMonitoring(int sweepIntervalMs = 300000, int currentIntervalMs = 60000);
 
     QStringList addressList() const { return m_addressList; }

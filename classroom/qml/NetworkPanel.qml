@@ -25,7 +25,13 @@ Item {
     HandlPingInfor {
         id: pingInfor
         onSigSendCurrentNetwork: function(status) { root.status = parseInt(status) }
-        onSigSendAddressLostDelayStatues: function(list) { root.lines = list }
+        onSigSendAddressLostDelayStatues: function(list) {
+            // A plain array: the list arrives as a wrapped sequence.
+            var items = []
+            for (var i = 0; i < list.length; ++i)
+                items.push(String(list[i]))
+            root.lines = items
+        }
         onSigSendIpLostDelay: function(strList) {
             if (root.board)
                 root.board.setSigSendIpLostDelay(strList)

@@ -3,6 +3,8 @@
 #include "network/handlpinginfor.h"
 #include "pingfakerunner.h"
 #include "shell/settingfile.h"
+#include "whiteboard/getoffsetimage.h"
+#include "whiteboard/trailboard.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -40,6 +42,7 @@ private slots:
     void currentLineReportsByTheSendRule();
     void choosingTheSameLineOnlySetsTheFlag();
     void choosingAnotherLineMovesTheLink();
+    void reportsTravelOverTheLinkOnceTheClassRuns();
     void monitoringStartsWithASweepAndPingsTheLineInUse();
 
 private:
@@ -229,12 +232,14 @@ void TestHandlPingInfor::choosingAnotherLineMovesTheLink()
     m_fx->params->m_serverList.clear();
     for (const QJsonValue &v : server->serverList())
         m_fx->params->m_serverList << v.toObject().toVariantMap();
-    m_fx->createHandler(true);
-    QVERIFY(m_fx->waitEntered());
+    // The board of the window, with its handler on the first line.
+    auto *socketHandler = new SocketHandler(m_fx->data.get(), m_fx->params.get(), m_fx->timings, true, true);
+    TrailBoard board(socketHandler, GetOffsetImage::instance());
+    QTRY_VERIFY_WITH_TIMEOUT(socketHandler->isEntered(), 15000);
 
     auto handler = makeHandler();
-    // What the window does: the board's line change reconnects the handler.
-    connect(handler.get(), &HandlPingInfor::sigChangeOldIpToNew, m_fx->handler.get(), &SocketHandler::connectNow);
+    // What the window wires: a line change goes to the board.
+    connect(handler.get(), &HandlPingInfor::sigChangeOldIpToNew, &board, &TrailBoard::setChangeOldIpToNew);
     QSignalSpy statues(handler.get(), &HandlPingInfor::sigSendAddressLostDelayStatues);
     LineQuality::ResultMap shown;
     shown.insert(QStringLiteral("127.0.0.1"), qMakePair(QStringLiteral("0"), QStringLiteral("5")));
@@ -261,7 +266,27 @@ void TestHandlPingInfor::choosingAnotherLineMovesTheLink()
              (QList<QString>{"127.0.0.1=线路一:=优=0.0.0.0", "127.0.0.2=线路二:=良=127.0.0.2"}));
     // The link enters the room again, at the chosen address.
     QTRY_COMPARE_WITH_TIMEOUT(entersAtSecond(), 1, 15000);
-    QVERIFY(m_fx->waitEntered());
+    QTRY_VERIFY_WITH_TIMEOUT(socketHandler->isEntered(), 15000);
+}
+
+void TestHandlPingInfor::reportsTravelOverTheLinkOnceTheClassRuns()
+{
+    auto *socketHandler = new SocketHandler(m_fx->data.get(), m_fx->params.get(), m_fx->timings, true, true);
+    TrailBoard board(socketHandler, GetOffsetImage::instance());
+    QTRY_VERIFY_WITH_TIMEOUT(socketHandler->isEntered(), 15000);
+    m_fx->server()->startClass(m_fx->lessonId);
+    QTRY_VERIFY_WITH_TIMEOUT(m_fx->params->m_isStartClass, 15000);
+
+    m_settings->setLost(QStringLiteral("127.0.0.1"), QStringLiteral("0"));
+    auto handler = makeHandler();
+    connect(handler.get(), &HandlPingInfor::sigSendIpLostDelay, &board, &TrailBoard::setSigSendIpLostDelay);
+    handler->getCurrentConnectServerDelay();
+    QVERIFY(m_fx->server()->waitForIncoming(QStringLiteral("\"command\":\"currentDelay\""), 15000));
+    handler->requestSeverPing();
+    QVERIFY(m_fx->server()->waitForIncoming(QStringLiteral("\"command\":\"serverDelay\""), 15000));
+    const QStringList sent = m_fx->incomingContaining(QStringLiteral("\"serverDelay\""));
+    QCOMPARE(sent.size(), 1);
+    QVERIFY2(sent.first().contains(QStringLiteral("\"serverIp\":\"127.0.0.1\"")), qPrintable(sent.first()));
 }
 
 void TestHandlPingInfor::monitoringStartsWithASweepAndPingsTheLineInUse()
