@@ -78,7 +78,7 @@ QString summaryText(const Statistics &s)
     if (!s.isValid())
         return QString();
     const int lost = s.lost();
-    const QString counts = QStringLiteral("=%1=%2=%3(%4%)").arg(s.sent).arg(s.received).arg(lost).arg(lost * 100 / s.sent);
+    const QString counts = QStringLiteral("=%1=%2=%3(%4%)").arg(s.sent).arg(s.received).arg(lost).arg(qint64(lost) * 100 / s.sent);
     if (s.received == 0)
         return counts;
     // Echoes came back but no times were printed: there is nothing to average.

@@ -13,11 +13,13 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QString summary = PingOutput::normaliseIputils(FuzzSupport::bytes(data, size));
+    const QByteArray output = FuzzSupport::bytes(data, size);
+    const QString summary = PingOutput::normaliseIputils(output);
     // The summary is either empty or made only of the characters the rules keep.
     if (PingOutput::keptCharacters(summary) != summary)
         abort();
-    const PingOutput::Statistics s = PingOutput::parseIputils(FuzzSupport::text(data, size));
+    // The same decoding as the normaliser's.
+    const PingOutput::Statistics s = PingOutput::parseIputils(QString::fromLocal8Bit(output));
     if (!summary.isEmpty() && (!s.isValid() || s.lost() < 0))
         abort();
     // The rules always come out with two numbers.
