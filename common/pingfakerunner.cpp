@@ -23,9 +23,12 @@ QString FakePingRunner::ping(const QString &target, int count, int waitMs)
         QMutexLocker locker(&m_mutex);
         m_calls.append(Call{target, count, waitMs});
         answer = m_answers.value(target, m_default);
+        m_maxRunning = qMax(m_maxRunning, ++m_running);
     }
     if (answer.delayMs > 0)
         QThread::msleep(ulong(answer.delayMs));
+    QMutexLocker locker(&m_mutex);
+    --m_running;
     return answer.text;
 }
 
@@ -48,6 +51,12 @@ int FakePingRunner::callCount() const
 {
     QMutexLocker locker(&m_mutex);
     return m_calls.size();
+}
+
+int FakePingRunner::maxConcurrent() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_maxRunning;
 }
 
 void FakePingRunner::clearCalls()

@@ -27,6 +27,8 @@ public:
     QList<Call> calls() const;
     QStringList targets() const;
     int callCount() const;
+    // The most calls that were running at the same time.
+    int maxConcurrent() const;
     void clearCalls();
 
     // The summary the system runner returns for these figures.
@@ -42,4 +44,6 @@ private:
     QHash<QString, Answer> m_answers;
     Answer m_default;
     QList<Call> m_calls;
+    int m_running = 0;
+    int m_maxRunning = 0;
 };

@@ -89,13 +89,29 @@ QString HandlPingInfor::selectedLine() const
     return m_context.data->m_presetAddress.isEmpty() ? m_context.data->m_address : m_context.data->m_presetAddress;
 }
 
-void HandlPingInfor::startPing(const QString &address, void (HandlPingInfor::*slot)(QString, QString, QString))
+void HandlPingInfor::startPing(const QString &address, PingSlot slot)
 {
-    // No parent: a window that closes does not wait for a running ping; the
-    // thread deletes itself when done and its late answer goes nowhere.
-    auto *thread = new PingThread(nullptr, m_context.runner);
-    connect(thread, &PingThread::sigSendPingInfor, this, slot, Qt::QueuedConnection);
-    thread->startPing(address);
+    m_waitingPings.append(qMakePair(address, slot));
+    startWaitingPings();
+}
+
+void HandlPingInfor::startWaitingPings()
+{
+    // A list of lines is normally a handful; a huge one is measured a batch
+    // at a time instead of starting a thread for every line at once.
+    while (m_runningPings < kMaxRunningPings && !m_waitingPings.isEmpty()) {
+        const auto next = m_waitingPings.takeFirst();
+        // No parent: a window that closes does not wait for a running ping;
+        // the thread deletes itself when done and its late answer goes nowhere.
+        auto *thread = new PingThread(nullptr, m_context.runner);
+        connect(thread, &PingThread::sigSendPingInfor, this, next.second, Qt::QueuedConnection);
+        connect(thread, &QThread::finished, this, [this] {
+            --m_runningPings;
+            startWaitingPings();
+        }, Qt::QueuedConnection);
+        ++m_runningPings;
+        thread->startPing(next.first);
+    }
 }
 
 // ------------------------------------------------------------ address sweep

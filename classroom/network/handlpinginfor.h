@@ -79,7 +79,9 @@ public slots:
     void onCurrentConnectServerDelay(QString address, QString lost, QString delay);
 
 private:
-    void startPing(const QString &address, void (HandlPingInfor::*slot)(QString, QString, QString));
+    using PingSlot = void (HandlPingInfor::*)(QString, QString, QString);
+    void startPing(const QString &address, PingSlot slot);
+    void startWaitingPings();
     QString userId() const;
     // The line the student is on: the chosen line, else the server in use.
     QString selectedLine() const;
@@ -96,6 +98,9 @@ private:
     LineQuality::ResultMap m_lastShown;
     int m_lastDelay = -100;
     int m_lastLost = -100;
+    static constexpr int kMaxRunningPings = 32;
+    QList<QPair<QString, PingSlot>> m_waitingPings;
+    int m_runningPings = 0;
     QTimer *m_sweepTimer = nullptr;
     QTimer *m_currentTimer = nullptr;
 };

@@ -38,6 +38,7 @@ private slots:
     void fullSweepFetchesPingsStoresAndUploads();
     void timedSweepReportsServerDelay();
     void emptyStoredListFetchesTheList();
+    void longListIsMeasuredInBatches();
     void failedListRequestShowsNoLines();
     void currentLineReportsByTheSendRule();
     void choosingTheSameLineOnlySetsTheFlag();
@@ -167,6 +168,31 @@ void TestHandlPingInfor::timedSweepReportsServerDelay()
     QCOMPARE(statues.count(), 1);
     QCOMPARE(m_settings->getLost(QStringLiteral("127.0.0.2")), QStringLiteral("3"));
     QVERIFY(m_fx->sandbox->web()->requests(QStringLiteral("/server/getCloudServerIpList")).isEmpty());
+}
+
+void TestHandlPingInfor::longListIsMeasuredInBatches()
+{
+    QStringList ips;
+    for (int i = 1; i <= 100; ++i)
+        ips << QStringLiteral("127.0.1.%1").arg(i);
+    m_fx->sandbox->web()->setServerList(lines(ips));
+    FakePingRunner slow;
+    slow.setDefaultAnswer(FakePingRunner::summary(10, 10, 8), 20);
+    HandlPingInfor::Context context;
+    context.apiHost = m_fx->sandbox->web()->base();
+    context.data = m_fx->data.get();
+    context.params = m_fx->params.get();
+    context.settings = m_settings.get();
+    context.runner = &slow;
+    HandlPingInfor handler(context);
+    QSignalSpy statues(&handler, &HandlPingInfor::sigSendAddressLostDelayStatues);
+    handler.requestSeverAddress();
+    QTRY_COMPARE_WITH_TIMEOUT(statues.count(), 1, 30000);
+    QCOMPARE(statues.first().first().value<QList<QString>>().size(), 100);
+    QCOMPARE(slow.callCount(), 100);
+    QVERIFY(slow.maxConcurrent() <= 32);
+    // Past the 28 names, lines are numbered.
+    QVERIFY(statues.first().first().value<QList<QString>>().at(28).contains(QStringLiteral("=线路29:=")));
 }
 
 void TestHandlPingInfor::emptyStoredListFetchesTheList()
