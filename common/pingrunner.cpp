@@ -40,7 +40,11 @@ SystemPingRunner::SystemPingRunner(int extraTimeMs)
 
 int SystemPingRunner::timeLimitMs(int count, int waitMs) const
 {
+#ifdef Q_OS_WIN
+    const int interval = 1000;   // the Windows command sends one request a second
+#else
     const int interval = count >= kShortIntervalFromCount ? kShortIntervalMs : 1000;
+#endif
     return qMax(0, count) * qMax(interval, waitMs) + waitMs + m_extraTimeMs;
 }
 
