@@ -42,6 +42,7 @@ private slots:
     void failedListRequestShowsNoLines();
     void currentLineReportsByTheSendRule();
     void choosingTheSameLineOnlySetsTheFlag();
+    void launchChoiceReplacesAnOlderStoredChoice();
     void choosingAnotherLineMovesTheLink();
     void reportsTravelOverTheLinkOnceTheClassRuns();
     void monitoringStartsWithASweepAndPingsTheLineInUse();
@@ -249,6 +250,24 @@ void TestHandlPingInfor::choosingTheSameLineOnlySetsTheFlag()
     QVERIFY(m_fx->params->m_manualLineChoice);
     QCOMPARE(m_settings->getSelectItem(QStringLiteral("ipitem")), QString());
     QCOMPARE(m_fx->data->m_address, QStringLiteral("127.0.0.1"));
+}
+
+void TestHandlPingInfor::launchChoiceReplacesAnOlderStoredChoice()
+{
+    m_settings->setSelectItem(QStringLiteral("ipitem"), QStringLiteral("127.0.0.2"));
+    m_fx->data->m_presetAddress = QStringLiteral("127.0.0.1");
+    auto handler = makeHandler();
+    QSignalSpy statues(handler.get(), &HandlPingInfor::sigSendAddressLostDelayStatues);
+    QSignalSpy icon(handler.get(), &HandlPingInfor::sigSendCurrentNetwork);
+    LineQuality::ResultMap shown;
+    shown.insert(QStringLiteral("127.0.0.1"), qMakePair(QStringLiteral("0"), QStringLiteral("50")));
+    shown.insert(QStringLiteral("127.0.0.2"), qMakePair(QStringLiteral("0"), QStringLiteral("5")));
+    handler->onSigSendAddressLostDelayInfro(shown);
+    QCOMPARE(m_settings->getSelectItem(QStringLiteral("ipitem")), QStringLiteral("127.0.0.1"));
+    QCOMPARE(statues.first().first().value<QList<QString>>(),
+             (QList<QString>{"127.0.0.1=线路一:=良=127.0.0.1", "127.0.0.2=线路二:=优=0.0.0.0"}));
+    QCOMPARE(icon.count(), 1);
+    QCOMPARE(icon.first().first().toString(), QStringLiteral("2"));
 }
 
 void TestHandlPingInfor::choosingAnotherLineMovesTheLink()
