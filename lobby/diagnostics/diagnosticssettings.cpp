@@ -11,7 +11,7 @@ QString DiagnosticsSettings::pushUrl() const
     const bool production = environmentType == 1;
     QString base = qosCollector;
     if (base.isEmpty())
-        base = QLatin1String(production ? kDefaultProductionCollector : kDefaultTestCollector);
+        return QString();
     while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
     return base + (production ? QStringLiteral("/client") : QStringLiteral("/test"));
@@ -29,9 +29,7 @@ DiagnosticsSettings DiagnosticsSettings::read(const QString &environmentFile)
     bool ok = false;
     const int type = ini.value(QStringLiteral("EnvironmentType/type")).toInt(&ok);
     s.environmentType = ok ? type : -1;
-    const QString host = ini.value(QStringLiteral("Diagnostics/netTestHost")).toString().trimmed();
-    if (!host.isEmpty())
-        s.netTestHost = host;
+    s.netTestHost = ini.value(QStringLiteral("Diagnostics/netTestHost")).toString().trimmed();
     s.fixedGateway = ini.value(QStringLiteral("Diagnostics/gateway")).toString().trimmed();
     s.qosCollector = ini.value(QStringLiteral("Diagnostics/qosCollector")).toString().trimmed();
     return s;

@@ -7,19 +7,17 @@
 //   netTestHost   host whose delay the lobby shows at all times
 //   gateway       fixed router address (else the machine's default gateway)
 //   qosCollector  collector base URL; "/client" (production) or "/test" is appended
+// The hosts belong to the installation: without them the delay check and the
+// reports stay off rather than reach for a guessed address.
 struct DiagnosticsSettings
 {
-    static constexpr const char *kDefaultNetTestHost = "api.qiro.com";
-    static constexpr const char *kDefaultProductionCollector = "http://qos.qiro.com";
-    static constexpr const char *kDefaultTestCollector = "http://qos-test.qiro.com";
-
     bool fileExists = false;
     int environmentType = -1;   // "EnvironmentType/type": 1 production
-    QString netTestHost = QLatin1String(kDefaultNetTestHost);
+    QString netTestHost;
     QString fixedGateway;
-    QString qosCollector;       // empty: the product's collector for the environment
+    QString qosCollector;
 
-    // The collector address QoS messages are posted to.
+    // The collector address QoS messages are posted to; empty without a collector.
     QString pushUrl() const;
 
     // Reads the file ("Dazod.dll" beside the program when empty).

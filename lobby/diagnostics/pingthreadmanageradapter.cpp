@@ -39,7 +39,7 @@ PingThreadManagerAdapter::PingThreadManagerAdapter(const Settings &settings, QOb
             m_settings.fixedGateway = file.fixedGateway;
     }
     if (m_settings.serviceHost.isEmpty())
-        m_settings.serviceHost = QLatin1String(DiagnosticsSettings::kDefaultNetTestHost);
+        qDebug() << "PingThreadManagerAdapter: no network test host is installed, the delay check is off";
     m_gateway = findGateway();
 
     connect(m_delayTimer, &QTimer::timeout, this, &PingThreadManagerAdapter::getPingIpNet);
@@ -94,7 +94,7 @@ void PingThreadManagerAdapter::getPingIpNet()
 {
     // One at a time: a ping that runs into its time limit is not joined by
     // another every five seconds.
-    if (m_serviceWorker)
+    if (m_serviceWorker || m_settings.serviceHost.isEmpty())
         return;
     PingThreadManager *worker = newWorker();
     m_serviceWorker = worker;

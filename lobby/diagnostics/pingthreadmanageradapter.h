@@ -19,7 +19,7 @@ class PingThreadManagerAdapter : public QObject
 public:
     struct Settings
     {
-        QString serviceHost;              // empty: the "Dazod.dll" value
+        QString serviceHost;              // empty: the "Dazod.dll" value (none: no delay check)
         QString fixedGateway;             // used instead of the machine's gateway
         bool readEnvironmentFile = true;  // take host and gateway from "Dazod.dll" when unset
         QString environmentFile;          // beside the program when empty

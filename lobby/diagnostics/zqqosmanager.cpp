@@ -97,6 +97,8 @@ void ZQQosManager::initQosManager(QString initData, QString userType)
     const DiagnosticsSettings settings = DiagnosticsSettings::read(m_config.environmentFile);
     m_pushUrl = m_config.pushUrl.isEmpty() ? settings.pushUrl() : m_config.pushUrl;
     qDebug().noquote() << "pushUrl" << m_pushUrl;
+    if (m_pushUrl.isEmpty())
+        qDebug() << "ZQQosManager: no collector is installed, reports stay in the queue";
 
     m_machine.deviceInfo = QosMessage::deviceInfo(Platform::machineManufacturer(), Platform::machineSku());
     m_machine.deviceIdentity = getMacString();

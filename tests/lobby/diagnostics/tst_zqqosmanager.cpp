@@ -159,8 +159,8 @@ void TestZQQosManager::collectorFromEnvironmentFile()
         ini.setValue(QStringLiteral("EnvironmentType/type"), 0);
     }
     QCOMPARE(DiagnosticsSettings::read(path).pushUrl(), QStringLiteral("http://127.0.0.1:9/test"));
-    // Without the file: the test collector.
-    QVERIFY(DiagnosticsSettings::read(m_dir.filePath(QStringLiteral("none.dll"))).pushUrl().endsWith(QStringLiteral("/test")));
+    // Without an installed collector nothing is posted anywhere.
+    QCOMPARE(DiagnosticsSettings::read(m_dir.filePath(QStringLiteral("none.dll"))).pushUrl(), QString());
 }
 
 void TestZQQosManager::sandboxEnvironmentKeepsChecksOnLoopback()
