@@ -1,6 +1,7 @@
 #include "qmltypes.h"
 
 #include "exercises/zqhomeworkwrittingboard.h"
+#include "network/handlpinginfor.h"
 #include "shell/curriculumdata.h"
 #include "whiteboard/ellipsepanel.h"
 #include "whiteboard/mxresloader.h"
@@ -18,5 +19,6 @@ void registerClassroomQmlTypes()
     qmlRegisterType<EllipsePanel>("EllipsePanel", 1, 0, "EllipsePanel");
     qmlRegisterType<ScreenshotSaveImage>("ScreenshotSaveImage", 1, 0, "ScreenshotSaveImage");
     qmlRegisterType<CurriculumData>("CurriculumData", 1, 0, "CurriculumData");
+    qmlRegisterType<HandlPingInfor>("HandlPingInfor", 1, 0, "HandlPingInfor");
     qmlRegisterType<ZQHomeworkWrittingBoard>("ZQHomeworkWrittingBoard", 1, 0, "ZQHomeworkWrittingBoard");
 }

@@ -1,5 +1,6 @@
 #include "crashhandler.h"
 #include "debuglog.h"
+#include "diagnostics/lobbydiagnostics.h"
 #include "environment.h"
 #include "lobbyglobals.h"
 #include "lobbylog.h"
@@ -103,9 +104,11 @@ int main(int argc, char *argv[])
     qInstallMessageHandler(debugLogMessageHandler);
     qDebug() << QStringLiteral("============================================= Begin to run %1.").arg(globals.exeName);
 
+    LobbyDiagnostics::registerQmlTypes();
     engine.load(QUrl(QStringLiteral("qrc:/main.qml")));
     account->getLocation();
     qDebug() << "lobby launched in" << launchTime.elapsed() / 1000 << "s";
+    LobbyDiagnostics::reportLaunch(globals.appVersion, launchTime.elapsed() / 1000);
 
     const int code = app.exec();
     if (code == kRestartExitCode) {

@@ -1,5 +1,7 @@
 #include "sandbox.h"
 
+#include "networkendpoints.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -115,6 +117,7 @@ bool Sandbox::writeEnvironment(const QString &path, QString *error) const
     ini.setValue(QStringLiteral("Outside/httpDns"), http);
     ini.setValue(QStringLiteral("Outside/ipLocation"), http);
     ini.setValue(QStringLiteral("Outside/classroomServer"), QStringLiteral("127.0.0.1"));
+    NetworkEndpoints::writeEnvironment(ini, http);
     ini.sync();
     if (ini.status() != QSettings::NoError) {
         if (error)

@@ -2,6 +2,7 @@
 
 #include "demodata.h"
 #include "lobbyendpoints.h"
+#include "networkendpoints.h"
 
 
 namespace {
@@ -338,7 +339,7 @@ QList<WebService::Endpoint> standardEndpoints()
     SigningRule commonParams = SigningRule::form(Digest::Upper);
     commonParams.source = Source::CommonParams;
     const auto unsignedForm = SigningRule::unsigned_(Source::Form);
-    QList<WebService::Endpoint> table{
+    QList<WebService::Endpoint> table = NetworkEndpoints::withNetworkEndpoints({
         {QStringLiteral("/log/logUpload"), SigningRule::query(Digest::Upper, Encoding::Utf8OrLatin1), logUpload},
         {QStringLiteral("/app/netWork/getIPList"), upperForm, serverList},
         {QStringLiteral("/version/getLatestVersion"), SigningRule::unsigned_(), latestVersion},
@@ -388,7 +389,7 @@ QList<WebService::Endpoint> standardEndpoints()
         {QStringLiteral("/media/"), plain, media, true},
         {QStringLiteral("/web/"), plain, webPage, true},
         {QStringLiteral("/classAssignment"), plain, webPage, true},
-    };
+    });
     LobbyEndpoints::addTo(table);
     return table;
 }

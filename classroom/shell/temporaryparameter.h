@@ -54,4 +54,5 @@ public:
     QList<QVariantMap> m_serverList;                   // "ip", "port", "udpPort"
     QString m_enterFlag = QStringLiteral("N");         // "N", "R" or "C"
     QString m_bitRate;
+    bool m_manualLineChoice = false;                  // the student picked a server line
 };

@@ -33,4 +33,10 @@ Window {
             color: "#666"
         }
     }
+
+    NetworkStatus {
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 16
+    }
 }
