@@ -280,7 +280,12 @@ void ClassroomServer::dispatch(ClientLink *link, const QString &sequence, const 
     const bool duplicate = numbered && !entering
         && (r ? r->state.isDuplicate(link->userId, sequence, body)
               : link->lastSequence == sequence && link->lastBody == body);
-    if (numbered && !duplicate && !entering) {
+    // A room command from a link outside a room is not applied, so it is
+    // not remembered either: its next copy must not pass for a duplicate.
+    const bool outsideRoom = !link->member
+        && (domain == QLatin1String("system") || domain == QLatin1String("draw") || domain == QLatin1String("page")
+            || domain == QLatin1String("auth") || domain == QLatin1String("control"));
+    if (numbered && !duplicate && !entering && !outsideRoom) {
         if (r)
             r->state.noteReceived(link->userId, sequence, body);
         link->lastSequence = sequence;

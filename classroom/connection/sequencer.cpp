@@ -27,6 +27,16 @@ void Sequencer::acknowledge()
     setReady(true);
 }
 
+bool Sequencer::acknowledge(const QString &number)
+{
+    QMutexLocker locker(&m_mutex);
+    const int hash = m_lastSent.indexOf(QLatin1Char('#'));
+    if (hash < 0 || QStringView(m_lastSent).left(hash) != number)
+        return false;
+    m_ready = true;
+    return true;
+}
+
 void Sequencer::setReady(bool ready)
 {
     QMutexLocker locker(&m_mutex);

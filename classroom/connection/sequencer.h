@@ -20,6 +20,11 @@ public:
     void sentDirect(const QString &message);
     // The server acknowledged the last numbered message.
     void acknowledge();
+    // The server acknowledged message number `number`: only an
+    // acknowledgement of the message now waiting counts. A late or repeated
+    // one for an earlier message must not let a newer one pass unconfirmed.
+    // False when it was not for the waiting message.
+    bool acknowledge(const QString &number);
     void setReady(bool ready);
     bool isReady() const;
 

@@ -267,7 +267,11 @@ void SocketHandler::handleServer(const QString &command, const QString &sequence
 {
     const QJsonObject object = content.toObject();
     if (command == QLatin1String("response")) {
-        m_sequencer.acknowledge();
+        const QString number = field(object, "currentIndex");
+        if (number.isEmpty())
+            m_sequencer.acknowledge();
+        else if (!m_sequencer.acknowledge(number))
+            qDebug() << "SocketHandler::parseMsg: acknowledgement of" << number << "is not for the waiting message, ignored";
     } else if (command == QLatin1String("totalTime")) {
         emit sigCurrentLessonTimer(field(object, "time").toInt());
     } else if (command == QLatin1String("reLogin")) {
@@ -645,6 +649,20 @@ void SocketHandler::sendMessage()
             // the server acknowledges a duplicate without applying it twice.
             const QString unacknowledged = m_sequencer.unacknowledged();
             if (isEntered() && !unacknowledged.isEmpty()) {
+                if (unacknowledged != m_resent) {
+                    m_resent = unacknowledged;
+                    m_resendCount = 0;
+                }
+                if (++m_resendCount > kMaxResends) {
+                    // The server no longer answers this link as a member (a
+                    // datagram link it has forgotten): enter afresh.
+                    qDebug() << "SocketHandler::sendMessage: still no acknowledgement after" << kMaxResends
+                             << "resends; the link is dropped and the room entered again";
+                    m_resendCount = 0;
+                    setPhase(LinkPhase::Down);
+                    m_socket->dropLink();
+                    return;
+                }
                 qDebug() << "SocketHandler::sendMessage: no acknowledgement within" << m_timings.ackWaitMs
                          << "ms, sent again:" << unacknowledged.left(80);
                 m_socket->sendMsg(unacknowledged);

@@ -187,6 +187,9 @@ private:
     Sequencer m_sequencer;
     LinkPhase m_phase = LinkPhase::Down;
     bool m_retryingSlowly = false;
+    QString m_resent;        // the unacknowledged command last sent again
+    int m_resendCount = 0;
+    static constexpr int kMaxResends = 3;
     QString m_lastReceivedSequence = QStringLiteral("0");
     qint64 m_resumeFrom = 0;                      // last numbered message applied, live or synchronised
     QSet<qint64> m_appliedWhileEntering;          // live while not entered: ahead of the resume point

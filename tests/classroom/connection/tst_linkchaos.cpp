@@ -126,6 +126,9 @@ Client *TstLinkChaos::makeClient(const QString &userId, const QString &type, boo
     client->params = std::make_unique<TemporaryParameter>();
     *client->data = *m_fx->data;
     client->data->m_selfUser.id = userId;
+    // The client plays the teacher role of its own lesson: its datagrams
+    // carry its own id as the teacher's.
+    client->data->m_teacher.id = userId;
     client->data->m_selfUser.type = type;
     client->data->m_socketFlag = tcp;
     client->params->m_serverList = m_fx->params->m_serverList;
@@ -149,7 +152,10 @@ int TstLinkChaos::totalDrops() const
 
 void TstLinkChaos::clearFaults()
 {
-    m_fx->server()->setFaults(ClassroomServer::Faults());
+    ClassroomServer::Faults calm;
+    calm.udpDropSilenceMs = 120;
+    calm.udpDropUntilEnter = true;
+    m_fx->server()->setFaults(calm);
     for (int i = 0; i < m_fx->server()->listeners().size(); ++i)
         m_fx->sandbox->setRefusal(i, ClassroomServer::Refusal::None);
 }
@@ -159,7 +165,8 @@ void TstLinkChaos::breakSomething(QRandomGenerator &random)
     ++m_faultEvents;
     ClassroomServer *server = m_fx->server();
     ClassroomServer::Faults faults = server->faults();
-    faults.udpDropSilenceMs = 250;
+    faults.udpDropSilenceMs = 120;
+    faults.udpDropUntilEnter = true;
     Client *victim = m_clients.at(random.bounded(int(m_clients.size()))).get();
     const int kind = random.bounded(8);
     if (!(envInt("QIRO_CHAOS_FAULTS", 0xff) & (1 << kind)))
@@ -249,6 +256,28 @@ QString TstLinkChaos::states() const
                      .arg(c->data->m_socketFlag ? c->data->m_port : c->data->m_udpPort)
                      .arg(h->transport()->isConnecting());
     }
+    // Which strokes of the others each client is missing, with their place
+    // in the room's history.
+    const QStringList history = m_fx->server()->history(m_fx->lessonId);
+    for (const auto &c : m_clients) {
+        QSet<QString> shown;
+        for (const QList<QSet<QString>> &pages : strokesByPage(c->handler->documents()))
+            for (const QSet<QString> &page : pages)
+                shown.unite(page);
+        for (const auto &other : m_clients) {
+            for (const QString &mark : other->sent) {
+                if (shown.contains(mark))
+                    continue;
+                QStringList where;
+                for (const QString &entry : history)
+                    if (markOf(entry) == mark)
+                        where << entry.left(entry.indexOf(QLatin1Char('#')));
+                lines << QStringLiteral("%1 misses %2 (history %3 of %4)")
+                             .arg(c->data->m_selfUser.id, mark, where.join(QLatin1Char(',')))
+                             .arg(history.size());
+            }
+        }
+    }
     return lines.join(QLatin1String("; "));
 }
 
@@ -313,7 +342,17 @@ void TstLinkChaos::nothingLostUnderChaos()
         }
         // Calm: everything arrives, then the teacher turns a page.
         clearFaults();
-        QVERIFY2(quiet(30000), qPrintable(QStringLiteral("round %1 never settled: %2").arg(rounds).arg(states())));
+        if (!quiet(30000)) {
+            // The wire as the server saw it, around the first missing stroke.
+            if (qEnvironmentVariableIsSet("QIRO_CHAOS_TRACE")) {
+                const QString needle = qEnvironmentVariable("QIRO_CHAOS_TRACE");
+                for (const WireEvent &e : m_fx->server()->events())
+                    if (e.text.contains(needle) || e.note.contains(QLatin1String("drop")) || e.note.contains(QLatin1String("enter")))
+                        qInfo().noquote() << e.id << (e.direction == WireEvent::In ? "<<" : ">>") << e.listener << e.peer
+                                          << e.userId << e.note << e.text.left(160);
+            }
+            QFAIL(qPrintable(QStringLiteral("round %1 never settled: %2").arg(rounds).arg(states())));
+        }
         const DocumentMap &own = teacher->handler->documents();
         if (random.bounded(3) == 0)
             teacher->handler->addPage();

@@ -23,6 +23,23 @@ private slots:
         QCOMPARE(s.counter(), 3);
     }
 
+    void onlyTheWaitingMessageIsAcknowledged()
+    {
+        // A repeated acknowledgement of 2 must not confirm 3, which may have
+        // been lost: the queue would go on without it for good.
+        Sequencer s;
+        s.setReady(true);
+        s.enqueue(QStringLiteral("{a}"));
+        s.enqueue(QStringLiteral("{b}"));
+        QCOMPARE(s.takeNext(), QStringLiteral("2#{a}"));
+        QVERIFY(s.acknowledge(QStringLiteral("2")));
+        QCOMPARE(s.takeNext(), QStringLiteral("3#{b}"));
+        QVERIFY(!s.acknowledge(QStringLiteral("2")));
+        QVERIFY(!s.isReady());
+        QCOMPARE(s.unacknowledged(), QStringLiteral("3#{b}"));
+        QVERIFY(s.acknowledge(QStringLiteral("3")));
+    }
+
     void reLoginRequeuesOnlyAnUnacknowledgedCommand()
     {
         Sequencer s;
