@@ -56,8 +56,9 @@ int main(int argc, char *argv[])
                                    QStringLiteral("Classroom fault, repeatable: drop-after=N, split-lines=N, ack-delay=MS, "
                                                   "withhold-acks, duplicate."),
                                    QStringLiteral("fault"));
+    const QCommandLineOption noTeacherMedia(QStringLiteral("no-teacher-media"), QStringLiteral("The demo teacher publishes no test pattern and tone."));
     const QCommandLineOption verbose(QStringLiteral("verbose"), QStringLiteral("Log request headers and answers too."));
-    parser.addOptions({httpPort, tcpPort, udpPort, extra, syncBatch, environment, launch, udpLaunch, bot, fault, verbose});
+    parser.addOptions({httpPort, tcpPort, udpPort, extra, syncBatch, environment, launch, udpLaunch, bot, fault, verbose, noTeacherMedia});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -77,6 +78,7 @@ int main(int argc, char *argv[])
     options.tcpPort = port(tcpPort);
     options.udpPort = port(udpPort);
     options.syncBatchSize = qMax(1, parser.value(syncBatch).toInt());
+    options.mediaTeacher = !parser.isSet(noTeacherMedia);
     for (const QString &address : parser.values(extra)) {
         const QHostAddress host(address);
         if (host.isNull() || !host.isLoopback()) {
