@@ -1,6 +1,8 @@
 #include "qmltypes.h"
 
 #include "exercises/zqhomeworkwrittingboard.h"
+#include "media/externalcallchanncel.h"
+#include "media/videorender.h"
 #include "shell/curriculumdata.h"
 #include "whiteboard/ellipsepanel.h"
 #include "whiteboard/mxresloader.h"
@@ -19,4 +21,6 @@ void registerClassroomQmlTypes()
     qmlRegisterType<ScreenshotSaveImage>("ScreenshotSaveImage", 1, 0, "ScreenshotSaveImage");
     qmlRegisterType<CurriculumData>("CurriculumData", 1, 0, "CurriculumData");
     qmlRegisterType<ZQHomeworkWrittingBoard>("ZQHomeworkWrittingBoard", 1, 0, "ZQHomeworkWrittingBoard");
+    qmlRegisterType<ExternalCallChanncel>("ExternalCallChanncel", 1, 0, "ExternalCallChanncel");
+    qmlRegisterType<VideoRender>("VideoRender", 1, 0, "VideoRender");
 }

@@ -11,6 +11,7 @@ QImage AgoraPacketObserver::convert(const Media::VideoFrame &frame)
 {
     if (!frame.yBuffer || !frame.uBuffer || !frame.vBuffer || frame.width <= 0 || frame.height <= 0)
         return QImage();
+    std::lock_guard<std::mutex> lock(m_bufferMutex);
     m_buffer.clear();
     I420ToRgb::convert(frame.yBuffer, frame.yStride, frame.uBuffer, frame.uStride, frame.vBuffer, frame.vStride,
                        frame.width, frame.height, &m_buffer);
