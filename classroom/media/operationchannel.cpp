@@ -2,6 +2,7 @@
 
 #include "cameracapture.h"
 #include "debuglog.h"
+#include "environment.h"
 #include "exercises/zqhttpclient.h"
 #include "gstmediaengine.h"
 #include "platform.h"
@@ -157,7 +158,16 @@ OperationChannel::DeviceChoice OperationChannel::readDeviceFile() const
 QString OperationChannel::apiHost()
 {
     if (m_apiHost.isEmpty())
-        m_apiHost = m_options.apiHost.isEmpty() ? ZQHttpClient::instance()->getRunUrl(1) : m_options.apiHost;
+        // The environment file's API base; without the file the requests fail
+        // and are logged (the program itself reports a missing file at start).
+        if (!m_options.apiHost.isEmpty()) {
+            m_apiHost = m_options.apiHost;
+        } else {
+            const Environment::Selection selection =
+                Environment::select(Platform::besideProgram(QLatin1String(Environment::kFileName)), Environment::ApiBase);
+            if (selection.fileExists)
+                m_apiHost = selection.base;
+        }
     return m_apiHost;
 }
 
@@ -450,8 +460,9 @@ void OperationChannel::setStayInclassroom()
     params.insert(QStringLiteral("appVersion"), data->m_appVersion);
     params.insert(QStringLiteral("token"), data->m_token);
     params.insert(QStringLiteral("timestamp"), Signing::timestamp());
-    const QByteArray body = m_options.post(QStringLiteral("http://") + apiHost() + QStringLiteral("/lesson/getQQSign?"),
-                                           signedLatin1(params));
+    const QString host = apiHost();
+    const QByteArray body = host.isEmpty() ? QByteArray()
+        : m_options.post(QStringLiteral("http://") + host + QStringLiteral("/lesson/getQQSign?"), signedLatin1(params));
     const QJsonObject object = QJsonDocument::fromJson(body).object();
     if (object.value(QLatin1String("result")).toString() == QLatin1String("success")) {
         const QString sign = object.value(QLatin1String("data")).toObject().value(QLatin1String("qqSign")).toString();

@@ -47,8 +47,10 @@ QString ProcessingAchannel::getJoinChannelKey()
     params.insert(QStringLiteral("token"), data->m_token);
     params.insert(QStringLiteral("timestamp"), Signing::timestamp());
     params.insert(QStringLiteral("sign"), Signing::md5Hex(Signing::paramText(params).toLatin1()).toUpper());
-    const QByteArray body = m_post ? m_post(QStringLiteral("http://") + m_host + QStringLiteral("/getDynamicKey?"), params)
-                                   : QByteArray();
+    // No host (no environment file): no request, the stored key stays.
+    const QByteArray body = m_post && !m_host.isEmpty()
+        ? m_post(QStringLiteral("http://") + m_host + QStringLiteral("/getDynamicKey?"), params)
+        : QByteArray();
     if (body.contains("success")) {
         const QJsonObject object = QJsonDocument::fromJson(body).object();
         data->m_channelKey = object.value(QLatin1String("data")).toObject().value(QLatin1String("channelKey")).toString();

@@ -306,7 +306,7 @@ Window {
         anchors.topMargin: 12 * heightRates
         board: trailBoard
         userIds: curriculum.listAllUserId
-        teacherId: mediaTeacherId
+        teacherId: typeof mediaTeacherId !== "undefined" ? mediaTeacherId : ""
         tileWidth: Math.min(180 * widthRates, (root.width - boardArea.width) / 2 - 16 * widthRates)
         tileHeight: tileWidth * 3 / 4
     }

@@ -1171,7 +1171,7 @@ int GstMediaEngine::initialize(const QString &)
         d->relay.sin_port = htons(d->config.relayPort);
         d->haveRelay = true;
     } else {
-        qWarning().noquote() << "GstMediaEngine::initialize: no media relay configured";
+        qInfo().noquote() << "GstMediaEngine::initialize: no media relay configured";
     }
     d->initialized = true;
     d->thread = std::thread([this] { d->runLoop(); });
