@@ -11,14 +11,14 @@ QImage AgoraPacketObserver::convert(const Media::VideoFrame &frame)
 {
     if (!frame.yBuffer || !frame.uBuffer || !frame.vBuffer || frame.width <= 0 || frame.height <= 0)
         return QImage();
-    std::lock_guard<std::mutex> lock(m_bufferMutex);
-    m_buffer.clear();
+    // Converted straight into the picture's rows: the picture owns its bytes
+    // and stays valid after the engine's planes are gone.
+    QImage image(frame.width, frame.height, QImage::Format_RGB888);
+    if (image.isNull())
+        return image;
     I420ToRgb::convert(frame.yBuffer, frame.yStride, frame.uBuffer, frame.uStride, frame.vBuffer, frame.vStride,
-                       frame.width, frame.height, &m_buffer);
-    // copy(): the picture outlives the buffer, which the next frame reuses
-    const QImage wrapped(reinterpret_cast<const uchar *>(m_buffer.constData()), frame.width, frame.height,
-                         frame.width * 3, QImage::Format_RGB888);
-    return wrapped.copy(0, 0, frame.width, frame.height);
+                       frame.width, frame.height, image.bits(), image.bytesPerLine());
+    return image;
 }
 
 bool AgoraPacketObserver::handle(unsigned int uid, const Media::VideoFrame &frame)

@@ -6,7 +6,6 @@
 #include <QImage>
 #include <QObject>
 #include <atomic>
-#include <mutex>
 
 // The media engine's video frames as pictures: every local captured and
 // remote decoded I420 frame is converted to 24-bit RGB on the engine's thread
@@ -35,8 +34,5 @@ signals:
 private:
     bool handle(unsigned int uid, const Media::VideoFrame &frame);
 
-    std::mutex m_bufferMutex;  // the local and the remote pictures come on different engine threads
-    QByteArray m_buffer;       // conversion buffer, one per observer
-    QByteArray m_secondBuffer; // kept empty
     std::atomic<bool> m_emitFlag{false};
 };

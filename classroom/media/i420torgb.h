@@ -23,5 +23,8 @@ const Tables &tables();
 // chroma sample of pixel (c, r) is at row r / 2, column c / 2 of its plane.
 void convert(const uint8_t *y, int yStride, const uint8_t *u, int uStride, const uint8_t *v, int vStride,
              int width, int height, QByteArray *out);
+// The same into rows of dstStride bytes (an RGB888 QImage's scan lines).
+void convert(const uint8_t *y, int yStride, const uint8_t *u, int uStride, const uint8_t *v, int vStride,
+             int width, int height, uint8_t *dst, int dstStride);
 
 } // namespace I420ToRgb

@@ -157,17 +157,18 @@ OperationChannel::DeviceChoice OperationChannel::readDeviceFile() const
 
 QString OperationChannel::apiHost()
 {
-    if (m_apiHost.isEmpty())
-        // The environment file's API base; without the file the requests fail
-        // and are logged (the program itself reports a missing file at start).
-        if (!m_options.apiHost.isEmpty()) {
-            m_apiHost = m_options.apiHost;
-        } else {
-            const Environment::Selection selection =
-                Environment::select(Platform::besideProgram(QLatin1String(Environment::kFileName)), Environment::ApiBase);
-            if (selection.fileExists)
-                m_apiHost = selection.base;
-        }
+    if (!m_apiHost.isEmpty())
+        return m_apiHost;
+    if (!m_options.apiHost.isEmpty()) {
+        m_apiHost = m_options.apiHost;
+    } else {
+        // The environment file's API base; without the file no request is
+        // made (the program itself reports a missing file at start).
+        const Environment::Selection selection =
+            Environment::select(Platform::besideProgram(QLatin1String(Environment::kFileName)), Environment::ApiBase);
+        if (selection.fileExists)
+            m_apiHost = selection.base;
+    }
     return m_apiHost;
 }
 
