@@ -380,7 +380,15 @@ void OperationChannel::initChannelStatus()
         m_wayBObserver.setEmitFlag(true);
         qDebug() << "OperationChannel::initChannelStatus::find";
     }
-    // Without a camera there is nothing to report unavailable: show the placeholder.
+    // On the first channel the engine captures and previews the camera itself.
+    // On the second the camera surface feeds it; without a camera there is
+    // nothing to report itself unavailable, so the placeholder starts now.
+    if (!m_onChannelA)
+        startLocalCamera();
+}
+
+void OperationChannel::startLocalCamera()
+{
     if (m_camera)
         m_camera->start();
     else
@@ -397,10 +405,7 @@ void OperationChannel::changeChanncel()
         leaveChannelA();
         exchangeToWayB();
         m_onChannelA = false;
-        if (!m_camera)
-            m_placeholderTimer->start(m_options.placeholderTimerMs);
-        else
-            m_camera->start();
+        startLocalCamera();
     }
     if (aisleIsA()) {
         applyDevicesA();

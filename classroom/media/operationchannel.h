@@ -92,6 +92,7 @@ private:
     void applyDevicesA();
     void applyDeviceStateA();
     void applyDeviceStateB();
+    void startLocalCamera();
     void openMicrophoneB();
     void closeMicrophoneB();
     // Runs one completion-style call of the second channel and waits for

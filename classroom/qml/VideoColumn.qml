@@ -27,6 +27,8 @@ Column {
         function onSigPromptInterface(interfaces) {
             if (interfaces === "changedWay")
                 mediaChannel.changeChanncel()
+            else if (interfaces === "StayInclass")
+                mediaChannel.setStayInclassroom()
         }
     }
 

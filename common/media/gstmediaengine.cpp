@@ -1493,14 +1493,14 @@ int GstMediaEngine::pushExternalFrame(const uchar *rgb24, int width, int height,
     if (!d->externalSrc)
         return -1;
     if (width != d->externalWidth || height != d->externalHeight) {
-        GstCaps *caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "RGB", "width", G_TYPE_INT, width,
+        GstCaps *caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGR", "width", G_TYPE_INT, width,
                                             "height", G_TYPE_INT, height, "framerate", GST_TYPE_FRACTION, 0, 1, nullptr);
         gst_app_src_set_caps(GST_APP_SRC(d->externalSrc), caps);
         gst_caps_unref(caps);
         d->externalWidth = width;
         d->externalHeight = height;
     }
-    // RGB rows in GStreamer are padded to 4 bytes.
+    // 24-bit rows in GStreamer are padded to 4 bytes.
     const int stride = (width * 3 + 3) & ~3;
     GstBuffer *buffer = gst_buffer_new_allocate(nullptr, gsize(stride) * gsize(height), nullptr);
     GstMapInfo map;

@@ -152,7 +152,9 @@ public:
     virtual void registerEventHandler(EventHandler *handler) = 0;
     virtual void registerFrameObserver(FrameObserver *observer) = 0;
 
-    // --- external capture: 24-bit RGB frames replace the camera while started
+    // --- external capture: 24-bit frames replace the camera while started;
+    // pixels in B, G, R byte order (the classroom camera surface's layout),
+    // rows top to bottom without padding, dataSize >= width * height * 3
     virtual int startExternalCapture() = 0;
     virtual int stopExternalCapture() = 0;
     virtual int pushExternalFrame(const uchar *rgb24, int width, int height, int dataSize) = 0;

@@ -243,6 +243,31 @@ private slots:
         QCOMPARE(f.b->pushedFrames, 3);
     }
 
+    void placeholderAfterTheCameraIsSilent()
+    {
+        setLesson("2", "1", "1", "1");
+        Fixture f;
+        auto options = f.options(deviceFile());
+        QImage red(100, 80, QImage::Format_RGB32);
+        red.fill(qRgb(220, 0, 0));
+        const QString path = m_dir.filePath(QStringLiteral("placeholder.png"));
+        QVERIFY(red.save(path));
+        options.placeholderImage = path;
+        options.placeholderTimerMs = 10;
+        OperationChannel channel(options);
+        QSignalSpy previews(&channel, &OperationChannel::renderVideoFrameImage);
+        channel.initChannelStatus(); // no camera on this machine: the placeholder timer runs
+        f.now += 400;
+        QTest::qWait(100);
+        QCOMPARE(previews.count(), 0); // not silent long enough
+        f.now += 200;
+        QTRY_VERIFY(previews.count() >= 1);
+        const QImage image = previews.first().at(1).value<QImage>();
+        QCOMPARE(image.size(), QSize(320, 240));
+        QCOMPARE(image.pixel(5, 5) & 0xffffff, qRgb(0, 0, 220) & 0xffffff); // red and blue exchanged
+        QVERIFY(f.b->pushedFrames >= 1);
+    }
+
     void roomCreationThatNeverCompletesFails()
     {
         setLesson("2", "1", "1", "1");

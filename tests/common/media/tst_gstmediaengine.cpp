@@ -138,6 +138,46 @@ private slots:
         receiver.leaveChannel();
     }
 
+    void externalCaptureCarriesPushedPictures()
+    {
+        GstMediaEngine sender(config());
+        GstMediaEngine receiver(config());
+        EngineRecorder got;
+        receiver.registerEventHandler(&got);
+        receiver.registerFrameObserver(&got);
+        QCOMPARE(sender.initialize(QString()), 0);
+        QCOMPARE(receiver.initialize(QString()), 0);
+        sender.enableVideo();
+        receiver.enableVideo();
+        sender.disableAudio();
+        receiver.enableLocalVideo(false);
+        QCOMPARE(sender.startExternalCapture(), 0);
+        QSignalSpy joined(&got, &EngineRecorder::joined);
+        receiver.joinChannel(QString(), QStringLiteral("room-external"), QString(), 2);
+        QVERIFY(joined.wait(10000));
+        sender.joinChannel(QString(), QStringLiteral("room-external"), QString(), 1);
+        // a red picture, bytes in B, G, R order
+        const int w = 160, h = 120;
+        QByteArray picture(w * h * 3, '\0');
+        for (int i = 0; i < w * h; ++i)
+            picture[3 * i + 2] = char(230);
+        QCOMPARE(sender.pushExternalFrame(nullptr, w, h, 0), -2);
+        QElapsedTimer timer;
+        timer.start();
+        while (got.rendered.loadRelaxed() < 3 && timer.elapsed() < 30000) {
+            sender.pushExternalFrame(reinterpret_cast<const uchar *>(picture.constData()), w, h, picture.size());
+            QTest::qWait(66);
+        }
+        QVERIFY(got.rendered.loadRelaxed() >= 3);
+        const auto p = got.lastRendered();
+        QCOMPARE(p.width, 320); // scaled to the engine's size
+        // red in I420: V well above 128, U below
+        QVERIFY2(p.pixelV(160, 120) > 200 && p.pixelU(160, 120) < 128,
+                 qPrintable(QStringLiteral("U %1 V %2").arg(p.pixelU(160, 120)).arg(p.pixelV(160, 120))));
+        sender.leaveChannel();
+        receiver.leaveChannel();
+    }
+
     void lastmileQuality_data()
     {
         QTest::addColumn<int>("lossPercent");
