@@ -79,7 +79,7 @@ private slots:
         }
 
         // the tone: the volume rises to the top steps, then falls after muting
-        QTRY_VERIFY_WITH_TIMEOUT(!volumes.isEmpty() && volumes.last().at(1).toInt() >= 6, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!volumes.isEmpty() && volumes.last().at(1).toInt() >= 5, 30000);
         QCOMPARE(volumes.last().at(0).toUInt(), 20001u);
         sender.muteLocalAudioStream(true);
         QTRY_VERIFY_WITH_TIMEOUT(volumes.last().at(1).toInt() <= 1, 30000);

@@ -5,7 +5,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-// Two real engines with the test devices in one relay room on loopback.
+// Two real engines with the test devices in one relay room on loopback. The
+// recorder emits on the engines' threads, so spies are polled (QTRY_*) rather
+// than waited on: a signal may arrive before a wait() would begin.
 class TstGstMediaEngine : public QObject
 {
     Q_OBJECT
@@ -64,7 +66,7 @@ private slots:
         QSignalSpy ready(&recorder, &EngineRecorder::cameraReady);
         QCOMPARE(engine.startPreview(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(recorder.captured.loadRelaxed() >= 3, 20000);
-        QVERIFY(ready.count() == 1 || ready.wait(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 5000);
         const auto picture = recorder.lastCaptured();
         QCOMPARE(picture.width, 320);
         QCOMPARE(picture.height, 240);
@@ -95,10 +97,10 @@ private slots:
         QSignalSpy userJoined(&got, &EngineRecorder::userJoined);
         QSignalSpy volumes(&got, &EngineRecorder::volume);
         QCOMPARE(receiver.joinChannel(QString(), QStringLiteral("room-e2e"), QString(), 2002), 0);
-        QVERIFY(receiverJoined.wait(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!receiverJoined.isEmpty(), 10000);
         QCOMPARE(receiverJoined.first().first().toUInt(), 2002u);
         QCOMPARE(sender.joinChannel(QString(), QStringLiteral("room-e2e"), QString(), 1001), 0);
-        QVERIFY(senderJoined.wait(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!senderJoined.isEmpty(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!userJoined.isEmpty(), 10000);
         QCOMPARE(userJoined.first().first().toUInt(), 1001u);
 
@@ -129,7 +131,7 @@ private slots:
         QSignalSpy offline(&got, &EngineRecorder::userOffline);
         QSignalSpy senderLeft(&sent, &EngineRecorder::left);
         sender.leaveChannel();
-        QVERIFY(senderLeft.wait(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(!senderLeft.isEmpty(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!offline.isEmpty(), 10000);
         QTest::qWait(300);
         const int after = got.rendered.loadRelaxed();
@@ -154,7 +156,7 @@ private slots:
         QCOMPARE(sender.startExternalCapture(), 0);
         QSignalSpy joined(&got, &EngineRecorder::joined);
         receiver.joinChannel(QString(), QStringLiteral("room-external"), QString(), 2);
-        QVERIFY(joined.wait(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!joined.isEmpty(), 10000);
         sender.joinChannel(QString(), QStringLiteral("room-external"), QString(), 1);
         // a red picture, bytes in B, G, R order
         const int w = 160, h = 120;
@@ -199,7 +201,7 @@ private slots:
         QCOMPARE(engine.initialize(QString()), 0);
         QSignalSpy quality(&recorder, &EngineRecorder::lastmile);
         QCOMPARE(engine.enableLastmileTest(), 0);
-        QVERIFY(quality.wait(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!quality.isEmpty(), 10000);
         engine.disableLastmileTest();
         m_relay.setProbeLossPercent(0);
         const int q = quality.first().first().toInt();
