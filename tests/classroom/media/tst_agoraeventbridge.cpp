@@ -88,6 +88,64 @@ private slots:
         QCOMPARE(int(t.tgu[255]), 44);
     }
 
+    void everyChromaPairMatchesTheTables()
+    {
+        // 512 x 512 with Y = 100: chroma sample (c, r) carries U = c, V = r.
+        const int w = 512, h = 512, cw = 256;
+        QByteArray y(w * h, char(100)), u(cw * cw, 0), v(cw * cw, 0);
+        for (int r = 0; r < cw; ++r)
+            for (int c = 0; c < cw; ++c) {
+                u[r * cw + c] = char(c);
+                v[r * cw + c] = char(r);
+            }
+        QByteArray out;
+        I420ToRgb::convert(reinterpret_cast<const uint8_t *>(y.constData()), w,
+                           reinterpret_cast<const uint8_t *>(u.constData()), cw,
+                           reinterpret_cast<const uint8_t *>(v.constData()), cw, w, h, &out);
+        const auto &t = I420ToRgb::tables();
+        const auto clamp = [](int x) { return qBound(0, x, 255); };
+        for (int r = 0; r < h; ++r)
+            for (int c = 0; c < w; ++c) {
+                const int U = c / 2, V = r / 2;
+                const auto *p = reinterpret_cast<const uchar *>(out.constData()) + (r * w + c) * 3;
+                if (p[0] != clamp(100 + t.tr[V]) || p[1] != clamp(100 - t.tgv[V] - t.tgu[U]) || p[2] != clamp(100 + t.tb[U]))
+                    QFAIL(qPrintable(QStringLiteral("U %1 V %2").arg(U).arg(V)));
+            }
+    }
+
+    void vectorAndScalarPartsOfARowAgree_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("16 + 5") << 21;
+        QTest::newRow("32 + 15, odd") << 47;
+        QTest::newRow("3, scalar only") << 3;
+    }
+    void vectorAndScalarPartsOfARowAgree()
+    {
+        QFETCH(int, width);
+        const int height = 7, cw = (width + 1) / 2, ch = (height + 1) / 2;
+        QByteArray y(width * height, 0), u(cw * ch, 0), v(cw * ch, 0);
+        quint32 seed = 12345;
+        const auto next = [&seed] { seed = seed * 1103515245u + 12345u; return char(seed >> 16); };
+        for (char &b : y) b = next();
+        for (char &b : u) b = next();
+        for (char &b : v) b = next();
+        QByteArray out;
+        I420ToRgb::convert(reinterpret_cast<const uint8_t *>(y.constData()), width,
+                           reinterpret_cast<const uint8_t *>(u.constData()), cw,
+                           reinterpret_cast<const uint8_t *>(v.constData()), cw, width, height, &out);
+        const auto &t = I420ToRgb::tables();
+        const auto clamp = [](int x) { return qBound(0, x, 255); };
+        for (int r = 0; r < height; ++r)
+            for (int c = 0; c < width; ++c) {
+                const int Y = uchar(y[r * width + c]), U = uchar(u[(r / 2) * cw + c / 2]), V = uchar(v[(r / 2) * cw + c / 2]);
+                const auto *p = reinterpret_cast<const uchar *>(out.constData()) + (r * width + c) * 3;
+                QCOMPARE(int(p[0]), clamp(Y + t.tr[V]));
+                QCOMPARE(int(p[1]), clamp(Y - t.tgv[V] - t.tgu[U]));
+                QCOMPARE(int(p[2]), clamp(Y + t.tb[U]));
+            }
+    }
+
     void conversion_data()
     {
         QTest::addColumn<int>("y");
