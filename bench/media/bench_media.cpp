@@ -108,6 +108,7 @@ class LatencyProbe : public Media::FrameObserver
 public:
     static constexpr int kLevels = 12;
     static int level(int index) { return 32 + (index % kLevels) * 16; }
+    static double lumaOf(int slot) { return 16 + 219.0 * level(slot) / 255.0; }
 
     std::mutex mutex;
     std::vector<qint64> pushedUs;  // by frame index
@@ -125,8 +126,12 @@ public:
             for (int c = f.width / 4; c < f.width * 3 / 4; c += 8, ++n)
                 sum += f.yBuffer[r * f.yStride + c];
         const double mean = n ? double(sum) / n : 0;
-        const int slot = int(std::lround((mean - 32) / 16));
-        if (slot < 0 || slot >= kLevels || std::fabs(mean - level(slot)) > 5)
+        // The grey travels as studio-range luma: Y = 16 + 219 * level / 255.
+        int slot = 0;
+        for (int i = 1; i < kLevels; ++i)
+            if (std::fabs(mean - lumaOf(i)) < std::fabs(mean - lumaOf(slot)))
+                slot = i;
+        if (std::fabs(mean - lumaOf(slot)) > 4)
             return true; // between two levels: the encoder still converging
         std::lock_guard<std::mutex> lock(mutex);
         for (int i = int(pushedUs.size()) - 1; i >= 0 && i >= int(pushedUs.size()) - kLevels; --i) {
