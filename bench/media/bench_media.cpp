@@ -98,7 +98,7 @@ void BM_CameraCapturePresent(benchmark::State &state)
         capture.present(frame);
     benchmark::DoNotOptimize(capture.lastImage());
 }
-BENCHMARK(BM_CameraCapturePresent)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CameraCapturePresent)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // Frame latency: the sender pushes flat grey pictures whose level names the
 // frame; the receiver's observer maps the decoded level back to the frame
