@@ -41,7 +41,7 @@ fi
 export QT_QUICK_BACKEND="${QT_QUICK_BACKEND:-software}"
 
 "$bin/sandbox" --write-environment "$bin/Dazod.dll" --write-launch "$tempdir" \
-    --bot "$root/sandbox/demo-bot.txt" >"$logdir/sandbox.log" 2>&1 &
+    --bot "$root/sandbox/demo-bot.txt" --supplier-switch 60 >"$logdir/sandbox.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 50); do grep -q "SANDBOX READY" "$logdir/sandbox.log" && break; sleep 0.2; done
 grep "SANDBOX READY" "$logdir/sandbox.log" || { cat "$logdir/sandbox.log"; exit 1; }

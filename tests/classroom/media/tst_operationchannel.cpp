@@ -197,6 +197,26 @@ private slots:
         QCOMPARE(f.take(), QStringList{"B:openMic mic-1"});
     }
 
+    void withoutMicrophonesTheMicrophoneIsLeftAlone()
+    {
+        setLesson("2", "1", "1", "1");
+        Fixture f;
+        auto options = f.options(deviceFile());
+        auto factory = options.engineFactory;
+        options.engineFactory = [factory]() mutable {
+            auto engine = factory();
+            static_cast<FakeMediaEngine *>(engine.get())->microphones.clear();
+            return engine;
+        };
+        OperationChannel channel(options);
+        channel.initChannelStatus();
+        channel.closeAudio(QStringLiteral("0"));
+        channel.closeAudio(QStringLiteral("1"));
+        channel.exitWayB();
+        for (const QString &call : f.take())
+            QVERIFY2(!call.contains(QLatin1String("Mic")), qPrintable(call));
+    }
+
     void configuredMicrophoneByName()
     {
         setLesson("2", "1", "1", "1");

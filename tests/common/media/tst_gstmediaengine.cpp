@@ -180,6 +180,32 @@ private slots:
         receiver.leaveChannel();
     }
 
+    void machineWithoutDevicesStillReceives()
+    {
+        GstMediaEngine::Config bareConfig = config();
+        bareConfig.testDevices = false;
+        GstMediaEngine bare(bareConfig);
+        GstMediaEngine sender(config());
+        EngineRecorder got;
+        bare.registerEventHandler(&got);
+        bare.registerFrameObserver(&got);
+        QCOMPARE(bare.initialize(QString()), 0);
+        QCOMPARE(sender.initialize(QString()), 0);
+        bare.enableVideo();
+        sender.enableVideo();
+        sender.setDevice(Media::DeviceKind::Camera, QStringLiteral("test-camera"));
+        QSignalSpy joined(&got, &EngineRecorder::joined);
+        QCOMPARE(bare.joinChannel(QString(), QStringLiteral("room-bare"), QString(), 5), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!joined.isEmpty(), 10000);
+        QCOMPARE(bare.startPreview(), bare.devices(Media::DeviceKind::Camera).isEmpty() ? -1 : 0);
+        bare.stopPreview();
+        sender.joinChannel(QString(), QStringLiteral("room-bare"), QString(), 6);
+        QTRY_VERIFY_WITH_TIMEOUT(got.rendered.loadRelaxed() >= 2, 30000);
+        QCOMPARE(got.lastRenderedUid.loadRelaxed(), 6);
+        sender.leaveChannel();
+        bare.leaveChannel();
+    }
+
     void lastmileQuality_data()
     {
         QTest::addColumn<int>("lossPercent");
