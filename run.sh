@@ -46,7 +46,7 @@ export QIRO_LOOPBACK_ONLY=1
 "$bin/sandbox" --tcp-port 5122 --udp-port 5120 \
     --write-environment "$bin/Dazod.dll" --write-launch "$tempdir" \
     --extra-address 127.0.0.2 --extra-address 127.0.0.3 \
-    --bot "$root/sandbox/demo-bot.txt" >"$logdir/sandbox.log" 2>&1 &
+    --bot "$root/sandbox/demo-bot.txt" --supplier-switch 60 >"$logdir/sandbox.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 50); do grep -q "SANDBOX READY" "$logdir/sandbox.log" && break; sleep 0.2; done
 grep "SANDBOX READY" "$logdir/sandbox.log" || { cat "$logdir/sandbox.log"; exit 1; }

@@ -2,6 +2,7 @@
 #include "debuglog.h"
 #include "exercises/zqhttpclient.h"
 #include "connection/resetipsettingfile.h"
+#include "media/operationchannel.h"
 #include "platform.h"
 #include "qmltypes.h"
 #include "shell/processglobals.h"
@@ -114,6 +115,8 @@ int main(int argc, char *argv[])
 
     QQmlApplicationEngine engine;
     DebugLog::trace(QStringLiteral("main:: initializeVideo"));
+    OperationChannel::instance();
+    engine.rootContext()->setContextProperty(QStringLiteral("mediaTeacherId"), data->m_teacher.id);
 
     setLayoutProperties(engine.rootContext(), layout, lessonIsFinished);
     GetOffsetImage *offsetImage = GetOffsetImage::instance();

@@ -2,6 +2,8 @@
 
 #include "exercises/zqhomeworkwrittingboard.h"
 #include "network/handlpinginfor.h"
+#include "media/externalcallchanncel.h"
+#include "media/videorender.h"
 #include "shell/curriculumdata.h"
 #include "whiteboard/ellipsepanel.h"
 #include "whiteboard/mxresloader.h"
@@ -21,4 +23,6 @@ void registerClassroomQmlTypes()
     qmlRegisterType<CurriculumData>("CurriculumData", 1, 0, "CurriculumData");
     qmlRegisterType<HandlPingInfor>("HandlPingInfor", 1, 0, "HandlPingInfor");
     qmlRegisterType<ZQHomeworkWrittingBoard>("ZQHomeworkWrittingBoard", 1, 0, "ZQHomeworkWrittingBoard");
+    qmlRegisterType<ExternalCallChanncel>("ExternalCallChanncel", 1, 0, "ExternalCallChanncel");
+    qmlRegisterType<VideoRender>("VideoRender", 1, 0, "VideoRender");
 }

@@ -804,6 +804,21 @@ bool ClassroomServer::orderMove(const QString &userId, const QString &address, q
     return true;
 }
 
+int ClassroomServer::orderSupplier(const QString &supplier)
+{
+    int told = 0;
+    for (ClientLink *link : qAsConst(m_links)) {
+        if (!link->member)
+            continue;
+        sendServerMessage(link, QStringLiteral("0"), m_config.serverId,
+                          CommandText::server(QStringLiteral("changeCmd"), QJsonObject{{QStringLiteral("cmd"), QStringLiteral("supplier")},
+                                                                              {QStringLiteral("data"), supplier}}),
+                          QStringLiteral("supplier order"));
+        ++told;
+    }
+    return told;
+}
+
 bool ClassroomServer::sendRaw(const QString &userId, const QString &message)
 {
     ClientLink *link = linkOf(userId);

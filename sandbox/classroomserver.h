@@ -151,6 +151,9 @@ public:
     // --- Orders to clients ---------------------------------------------
     // "changeCmd" with "cmd" "server": the client moves to address:port.
     bool orderMove(const QString &userId, const QString &address, quint16 port);
+    // Tells every member of every room to use media supplier "1" or "2"
+    // (changeCmd "supplier"); returns how many were told.
+    int orderSupplier(const QString &supplier);
     // Sends a raw message text (envelope included) to the user's link.
     bool sendRaw(const QString &userId, const QString &text);
     // Undecodable lines / datagrams to the user's link.

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QTextStream>
+#include <QTimer>
 
 #include <csignal>
 #include <sys/socket.h>
@@ -56,8 +57,10 @@ int main(int argc, char *argv[])
                                    QStringLiteral("Classroom fault, repeatable: drop-after=N, drop-every=N, split-lines=N, "
                                                   "ack-delay=MS, withhold-acks, duplicate."),
                                    QStringLiteral("fault"));
+    const QCommandLineOption noTeacherMedia(QStringLiteral("no-teacher-media"), QStringLiteral("The demo teacher publishes no test pattern and tone."));
+    const QCommandLineOption supplierSwitch(QStringLiteral("supplier-switch"), QStringLiteral("Every N seconds order the rooms' members to the other media supplier."), QStringLiteral("seconds"));
     const QCommandLineOption verbose(QStringLiteral("verbose"), QStringLiteral("Log request headers and answers too."));
-    parser.addOptions({httpPort, tcpPort, udpPort, extra, syncBatch, environment, launch, udpLaunch, bot, fault, verbose});
+    parser.addOptions({httpPort, tcpPort, udpPort, extra, syncBatch, environment, launch, udpLaunch, bot, fault, verbose, noTeacherMedia, supplierSwitch});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -77,6 +80,7 @@ int main(int argc, char *argv[])
     options.tcpPort = port(tcpPort);
     options.udpPort = port(udpPort);
     options.syncBatchSize = qMax(1, parser.value(syncBatch).toInt());
+    options.mediaTeacher = !parser.isSet(noTeacherMedia);
     for (const QString &address : parser.values(extra)) {
         const QHostAddress host(address);
         if (host.isNull() || !host.isLoopback()) {
@@ -168,6 +172,18 @@ int main(int argc, char *argv[])
             out << "sandbox: stopping" << Qt::endl;
             app.quit();
         });
+    }
+
+    if (parser.isSet(supplierSwitch) && parser.value(supplierSwitch).toInt() > 0) {
+        auto *timer = new QTimer(&app);
+        QObject::connect(timer, &QTimer::timeout, &app, [&sandbox, &out] {
+            static bool onSecond = false;
+            onSecond = !onSecond;
+            const QString supplier = onSecond ? QStringLiteral("2") : QStringLiteral("1");
+            out << "sandbox: media supplier " << supplier << " ordered to " << sandbox.classroom()->orderSupplier(supplier)
+                << " members" << Qt::endl;
+        });
+        timer->start(parser.value(supplierSwitch).toInt() * 1000);
     }
 
     const auto lesson = sandbox.data()->demoLesson();

@@ -1,6 +1,8 @@
 #include "sandbox.h"
 
 #include "networkendpoints.h"
+#include "mediasettings.h"
+#include "mediateacher.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +16,7 @@ Sandbox::Sandbox(QObject *parent)
 {
     m_web = new WebService(m_data.get(), this);
     m_classroom = new ClassroomServer(this);
+    m_mediaRelay = new MediaRelay(this);
 }
 
 Sandbox::~Sandbox()
@@ -36,6 +39,8 @@ bool Sandbox::start(const Options &options)
         if (m_classroom->addListener(address) < 0)
             qDebug().noquote() << "Sandbox::start: no classroom listener on" << address.toString();
     publishServerList();
+    if (options.mediaRelay && !startMedia(options.mediaTeacher))
+        qDebug().noquote() << "Sandbox::start: no media relay";
     if (options.seedDemoRoom) {
         const auto lesson = m_data->demoLesson();
         for (const QString &body : m_data->trailCommands(lesson.lessonId))
@@ -44,8 +49,25 @@ bool Sandbox::start(const Options &options)
     return true;
 }
 
+bool Sandbox::startMedia(bool withTeacher)
+{
+    if (!m_mediaRelay->start())
+        return false;
+    if (withTeacher) {
+        MediaTeacher::Config config;
+        config.relayPort = m_mediaRelay->port();
+        config.lessonId = m_data->demoLesson().lessonId;
+        config.teacherId = m_data->teacher().teacherId.toUInt();
+        m_mediaTeacher = std::make_unique<MediaTeacher>(config);
+        m_mediaTeacher->start();
+    }
+    return true;
+}
+
 void Sandbox::stop()
 {
+    m_mediaTeacher.reset();
+    m_mediaRelay->stop();
     m_web->stop();
     m_classroom->close();
 }
@@ -118,6 +140,12 @@ bool Sandbox::writeEnvironment(const QString &path, QString *error) const
     ini.setValue(QStringLiteral("Outside/ipLocation"), http);
     ini.setValue(QStringLiteral("Outside/classroomServer"), QStringLiteral("127.0.0.1"));
     NetworkEndpoints::writeEnvironment(ini, http);
+    // The media relay, and the test devices of machines without camera,
+    // microphone and speaker (see common/media/mediasettings.h).
+    if (m_mediaRelay->port() != 0) {
+        ini.setValue(QStringLiteral("Media/relay"), QStringLiteral("127.0.0.1:%1").arg(m_mediaRelay->port()));
+        ini.setValue(QStringLiteral("Media/testDevices"), 1);
+    }
     ini.sync();
     if (ini.status() != QSettings::NoError) {
         if (error)

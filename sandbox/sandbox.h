@@ -2,6 +2,7 @@
 
 #include "classroomserver.h"
 #include "demodata.h"
+#include "mediarelay.h"
 #include "studentbot.h"
 #include "webservice.h"
 
@@ -26,6 +27,8 @@ public:
         QList<QHostAddress> extraAddresses; // more classroom listeners, e.g. 127.0.0.2
         int syncBatchSize = 20;
         bool seedDemoRoom = true; // the demo lesson's room starts with the recorded trail
+        bool mediaRelay = true;   // the media relay (UDP, port in the environment file)
+        bool mediaTeacher = false; // the demo teacher publishes a test pattern and a tone
     };
 
     explicit Sandbox(QObject *parent = nullptr);
@@ -38,6 +41,7 @@ public:
     DemoData *data() const { return m_data.get(); }
     WebService *web() const { return m_web; }
     ClassroomServer *classroom() const { return m_classroom; }
+    MediaRelay *mediaRelay() const { return m_mediaRelay; }
 
     quint16 httpPort() const;
     quint16 tcpPort() const;  // of the first classroom listener
@@ -60,8 +64,11 @@ public:
 
 private:
     void publishServerList();
+    bool startMedia(bool withTeacher);
 
     std::unique_ptr<DemoData> m_data;
     WebService *m_web = nullptr;
     ClassroomServer *m_classroom = nullptr;
+    MediaRelay *m_mediaRelay = nullptr;
+    std::unique_ptr<class MediaTeacher> m_mediaTeacher;
 };

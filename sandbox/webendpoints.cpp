@@ -2,6 +2,7 @@
 
 #include "demodata.h"
 #include "lobbyendpoints.h"
+#include "mediaendpoints.h"
 #include "networkendpoints.h"
 
 
@@ -303,18 +304,6 @@ WebAnswer miniPreview(const WebRequest &r, WebService &service)
     return WebAnswer::success(service.data()->miniCourseware(r.query.value(QStringLiteral("executionPlanId"))));
 }
 
-// --- Classroom: media keys ----------------------------------------------
-
-WebAnswer qqSign(const WebRequest &, WebService &)
-{
-    return WebAnswer::success(QJsonObject{{QStringLiteral("qqSign"), QStringLiteral("demo-qq-sign")}});
-}
-
-WebAnswer dynamicKey(const WebRequest &r, WebService &)
-{
-    return WebAnswer::success(QJsonObject{{QStringLiteral("channelKey"), QStringLiteral("demo-key-") + param(r, "channelName")}});
-}
-
 WebAnswer homeworkList(const WebRequest &, WebService &)
 {
     return WebAnswer::success(QJsonObject{{QStringLiteral("list"), QJsonArray()}, {QStringLiteral("total"), 0}});
@@ -339,7 +328,7 @@ QList<WebService::Endpoint> standardEndpoints()
     SigningRule commonParams = SigningRule::form(Digest::Upper);
     commonParams.source = Source::CommonParams;
     const auto unsignedForm = SigningRule::unsigned_(Source::Form);
-    QList<WebService::Endpoint> table = NetworkEndpoints::withNetworkEndpoints({
+    QList<WebService::Endpoint> table = NetworkEndpoints::withNetworkEndpoints(mediaEndpoints() + QList<WebService::Endpoint>{
         {QStringLiteral("/log/logUpload"), SigningRule::query(Digest::Upper, Encoding::Utf8OrLatin1), logUpload},
         {QStringLiteral("/app/netWork/getIPList"), upperForm, serverList},
         {QStringLiteral("/version/getLatestVersion"), SigningRule::unsigned_(), latestVersion},
@@ -375,8 +364,6 @@ QList<WebService::Endpoint> standardEndpoints()
         {QStringLiteral("/marketing/app/api/s/notice/class"), commonParams, miniNotice},
         {QStringLiteral("/marketing/app/api/s/catalog/preview/courseware"), commonParams, miniPreview},
         // Classroom: media keys, line list and ping results, homework.
-        {QStringLiteral("/lesson/getQQSign"), latin1Form, qqSign},
-        {QStringLiteral("/getDynamicKey"), latin1Form, dynamicKey},
         {QStringLiteral("/server/getCloudServerIpList"), upperForm, cloudServerList},
         {QStringLiteral("/device/uploadPingTest"), unsignedForm, plainSuccess},
         {QStringLiteral("/homework/getLessonWorkList"), upperForm, homeworkList},

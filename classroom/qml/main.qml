@@ -298,6 +298,19 @@ Window {
         }
     }
 
+    // ---------------------------------------------------------------- video
+    VideoColumn {
+        anchors.right: parent.right
+        anchors.rightMargin: 8 * widthRates
+        anchors.top: topBar.bottom
+        anchors.topMargin: 12 * heightRates
+        board: trailBoard
+        userIds: curriculum.listAllUserId
+        teacherId: typeof mediaTeacherId !== "undefined" ? mediaTeacherId : ""
+        tileWidth: Math.min(180 * widthRates, (root.width - boardArea.width) / 2 - 16 * widthRates)
+        tileHeight: tileWidth * 3 / 4
+    }
+
     // ---------------------------------------------------------------- pages
     Row {
         id: pageBar

@@ -44,6 +44,8 @@ public:
     QString m_token;
     QString m_curriculumName;
     QString m_qqSign;
+    QString m_channelKey;   // key of the first media channel
+    QString m_streamId;     // stream identity of the second media channel
     QString m_logTime;
     QString m_userName;
     QString m_lessonStatus;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -39,6 +40,7 @@ public:
     QString m_lastBrushState;
     QMap<QString, QString> m_appVersions;              // user id -> version
     QMap<QString, QString> m_audioStatistics;          // user id -> "quality,delay,loss"
+    QHash<QString, QString> m_joinedUsers;             // user ids in the media channel
     QString m_netInterfaceName;
     int m_beginClassTimeData = 0;
     QString m_pageRequestUserId;

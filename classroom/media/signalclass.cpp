@@ -1,0 +1,7 @@
+#include "signalclass.h"
+
+SignalClass *SignalClass::instance()
+{
+    static SignalClass *const object = new SignalClass;
+    return object;
+}
