@@ -1,6 +1,10 @@
 #include "qmltypes.h"
 
+#include "exercises/zqcloudclassmanageradapter.h"
+#include "exercises/zqhomeworkmanageradapter.h"
 #include "exercises/zqhomeworkwrittingboard.h"
+#include "services/loadinformation.h"
+#include "services/networkaccessmanagerinfor.h"
 #include "shell/curriculumdata.h"
 #include "whiteboard/ellipsepanel.h"
 #include "whiteboard/mxresloader.h"
@@ -10,13 +14,32 @@
 
 #include <QtQml>
 
+namespace {
+
+// Every type is its own module, version 1.0.
+template<typename T>
+void registerType(const char *name)
+{
+    qmlRegisterType<T>(name, 1, 0, name);
+}
+
+} // namespace
+
+// The window's fourteen types, in this order. The media types
+// (ExternalCallChanncel, VideoRender) and the line-quality type
+// (HandlPingInfor) take their places between CurriculumData and
+// ZQHomeWorkManagerAdapter as one registerType line each.
 void registerClassroomQmlTypes()
 {
-    qmlRegisterType<TrailBoard>("TrailBoard", 1, 0, "TrailBoard");
-    qmlRegisterType<MxResLoader>("MxResLoader", 1, 0, "MxResLoader");
-    qmlRegisterType<PolygonPanel>("PolygonPanel", 1, 0, "PolygonPanel");
-    qmlRegisterType<EllipsePanel>("EllipsePanel", 1, 0, "EllipsePanel");
-    qmlRegisterType<ScreenshotSaveImage>("ScreenshotSaveImage", 1, 0, "ScreenshotSaveImage");
-    qmlRegisterType<CurriculumData>("CurriculumData", 1, 0, "CurriculumData");
-    qmlRegisterType<ZQHomeworkWrittingBoard>("ZQHomeworkWrittingBoard", 1, 0, "ZQHomeworkWrittingBoard");
+    registerType<TrailBoard>("TrailBoard");
+    registerType<NetworkAccessManagerInfor>("NetworkAccessManagerInfor");
+    registerType<MxResLoader>("MxResLoader");
+    registerType<PolygonPanel>("PolygonPanel");
+    registerType<EllipsePanel>("EllipsePanel");
+    registerType<LoadInforMation>("LoadInforMation");
+    registerType<ScreenshotSaveImage>("ScreenshotSaveImage");
+    registerType<CurriculumData>("CurriculumData");
+    registerType<ZQHomeWorkManagerAdapter>("ZQHomeWorkManagerAdapter");
+    registerType<ZQHomeworkWrittingBoard>("ZQHomeworkWrittingBoard");
+    registerType<ZQCloudClassManagerAdapter>("ZQCloudClassManagerAdapter");
 }

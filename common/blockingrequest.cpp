@@ -33,3 +33,49 @@ BlockingResult waitForReply(QNetworkReply *reply, int timeoutMs)
     reply->deleteLater();
     return result;
 }
+
+// ---- Signed requests and their answers ------------------------------------
+#include <QHttpMultiPart>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QUrl>
+
+QJsonObject answerObject(const QByteArray &body)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    return document.isObject() ? document.object() : QJsonObject();
+}
+
+bool answerSucceeded(const QByteArray &body, AnswerTest test)
+{
+    if (test == AnswerTest::ResultText)
+        return body.contains("\"result\":\"success\"");
+    const QJsonObject object = answerObject(body);
+    if (object.value(QLatin1String("result")).toString().toLower() != QLatin1String("success"))
+        return false;
+    return test != AnswerTest::ResultAndMessage
+        || object.value(QLatin1String("message")).toString().toUpper() == QLatin1String("SUCCESS");
+}
+
+QString signedPostUrl(const SignedPost &post)
+{
+    if (post.style == SignedPost::Form)
+        return post.url;
+    return post.url + Signing::signedText(post.params, post.encoding);
+}
+
+BlockingResult postSigned(QNetworkAccessManager &manager, const SignedPost &post)
+{
+    QNetworkRequest request{QUrl(signedPostUrl(post))};
+    QNetworkReply *reply = nullptr;
+    if (post.style == SignedPost::Form) {
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+        reply = manager.post(request, Signing::signedText(post.params, post.encoding).toUtf8());
+    } else if (post.multiPart) {
+        reply = manager.post(request, post.multiPart);
+        post.multiPart->setParent(reply);
+    } else {
+        reply = manager.post(request, QByteArray());
+    }
+    return waitForReply(reply, post.timeoutMs);
+}

@@ -18,3 +18,41 @@ struct BlockingResult
 // Takes ownership of reply: it is aborted on time-out and released with
 // deleteLater in every case. timeoutMs <= 0 waits without a limit.
 BlockingResult waitForReply(QNetworkReply *reply, int timeoutMs);
+
+// ---- Signed requests and their answers ------------------------------------
+#include "signing.h"
+
+#include <QJsonObject>
+
+class QNetworkAccessManager;
+class QHttpMultiPart;
+
+// How a service tells success in its answer.
+enum class AnswerTest {
+    ResultField,      // a JSON object whose "result" in lower case is "success"
+    ResultText,       // the raw text "result":"success" (quotes included, no blanks)
+    ResultAndMessage, // ResultField, and "message" in upper case is "SUCCESS"
+};
+
+// The body as a JSON object; empty when it is not one.
+QJsonObject answerObject(const QByteArray &body);
+bool answerSucceeded(const QByteArray &body, AnswerTest test = AnswerTest::ResultField);
+
+// One signed POST: the signed parameter text goes either into the URL after
+// url (Query, the body is then the given multipart or nothing) or into an
+// "application/x-www-form-urlencoded" body (Form).
+struct SignedPost
+{
+    enum Style { Query, Form };
+    QString url;
+    Signing::Params params;
+    Style style = Form;
+    Signing::TextEncoding encoding = Signing::TextEncoding::Utf8;
+    int timeoutMs = 0;                   // <= 0: no limit
+    QHttpMultiPart *multiPart = nullptr; // Query only; owned by the reply once sent
+};
+
+// The full URL and body text a SignedPost sends (for logs and tests).
+QString signedPostUrl(const SignedPost &post);
+// Sends and waits (waitForReply); the manager must outlive the call.
+BlockingResult postSigned(QNetworkAccessManager &manager, const SignedPost &post);

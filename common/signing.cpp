@@ -37,3 +37,23 @@ QString timestamp()
 }
 
 } // namespace Signing
+
+namespace Signing {
+
+QByteArray textBytes(const QString &text, TextEncoding encoding)
+{
+    return encoding == TextEncoding::Latin1 ? text.toLatin1() : text.toUtf8();
+}
+
+QString md5HexUpper(const QString &text, TextEncoding encoding)
+{
+    return md5Hex(textBytes(text, encoding)).toUpper();
+}
+
+QString signedText(const Params &params, TextEncoding encoding)
+{
+    const QString text = paramText(params);
+    return text + QLatin1String("&sign=") + md5HexUpper(text, encoding);
+}
+
+} // namespace Signing

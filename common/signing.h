@@ -20,3 +20,19 @@ QString signedText(const Params &params);
 QString timestamp();
 
 } // namespace Signing
+
+// ---- Variants of the rule used by some services --------------------------
+namespace Signing {
+
+// Which bytes of the parameter text the digest is taken over: most services
+// hash UTF-8, a few hash the Latin-1 bytes (they differ only for non-ASCII
+// values such as a user name).
+enum class TextEncoding { Utf8, Latin1 };
+
+QByteArray textBytes(const QString &text, TextEncoding encoding);
+// Upper-case MD5 of the text's bytes in the given encoding.
+QString md5HexUpper(const QString &text, TextEncoding encoding);
+// paramText + "&sign=" + upper-case MD5 of paramText in the given encoding.
+QString signedText(const Params &params, TextEncoding encoding);
+
+} // namespace Signing

@@ -1,5 +1,6 @@
 #include "webendpoints.h"
 
+#include "classroomendpoints.h"
 #include "demodata.h"
 
 
@@ -337,7 +338,7 @@ QList<WebService::Endpoint> standardEndpoints()
     SigningRule commonParams = SigningRule::form(Digest::Upper);
     commonParams.source = Source::CommonParams;
     const auto unsignedForm = SigningRule::unsigned_(Source::Form);
-    return {
+    const QList<WebService::Endpoint> rows{
         {QStringLiteral("/log/logUpload"), SigningRule::query(Digest::Upper, Encoding::Utf8OrLatin1), logUpload},
         {QStringLiteral("/app/netWork/getIPList"), upperForm, serverList},
         {QStringLiteral("/version/getLatestVersion"), SigningRule::unsigned_(), latestVersion},
@@ -388,4 +389,5 @@ QList<WebService::Endpoint> standardEndpoints()
         {QStringLiteral("/web/"), plain, webPage, true},
         {QStringLiteral("/classAssignment"), plain, webPage, true},
     };
+    return classroomEndpoints() + rows;
 }

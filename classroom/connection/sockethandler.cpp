@@ -321,6 +321,8 @@ void SocketHandler::handleSynchronize(const QJsonObject &content)
             m_params->m_avPlaySetting = {field(av, "avType"), field(av, "startTime"), field(av, "controlType"),
                                          field(av, "avUrl")};
         }
+        if (takeReplayed(envelope.sender, envelope.body))
+            continue;
         excuteMsg(envelope.body, envelope.sender);
     }
 
@@ -345,6 +347,47 @@ void SocketHandler::handleSynchronize(const QJsonObject &content)
     }
     m_documents.setSynchronising(false);
     m_synchronising = false;
+}
+
+void SocketHandler::replayHistory(const QString &text)
+{
+    if (m_historyReplayed || m_documents.initialSyncDone()) {
+        qDebug() << "SocketHandler::replayHistory: history already in place, not replayed again";
+        return;
+    }
+    const MessageFormat::Envelope envelope = MessageFormat::splitEnvelope(text);
+    const MessageFormat::Body parsed = envelope.valid ? MessageFormat::parseBody(envelope.body) : MessageFormat::Body();
+    if (!envelope.valid || parsed.status != MessageFormat::Body::Object || parsed.command != QLatin1String("synchronize")) {
+        qDebug().noquote() << "SocketHandler::replayHistory::error: not a synchronize message:" << text.left(300);
+        return;
+    }
+    m_historyReplayed = true;
+    m_synchronising = true;
+    m_documents.setSynchronising(true);
+    const QJsonArray commands = parsed.content.toObject().value(QLatin1String("commands")).toArray();
+    for (const QJsonValue &value : commands) {
+        const MessageFormat::Envelope entry = MessageFormat::splitEnvelope(value.toString());
+        if (!entry.valid) {
+            qDebug().noquote() << "SocketHandler::replayHistory: not an envelope:" << value.toString().left(300);
+            continue;
+        }
+        excuteMsg(entry.body, entry.sender);
+        m_replayedHistory.append(qMakePair(entry.sender, entry.body));
+    }
+    m_documents.setSynchronising(false);
+    m_synchronising = false;
+    qDebug() << "SocketHandler::replayHistory:" << m_replayedHistory.size() << "commands";
+    emitCurrentPage();
+    emit sigEnterOrSync(2);
+}
+
+bool SocketHandler::takeReplayed(const QString &sender, const QString &body)
+{
+    if (m_replayedHistory.isEmpty() || m_replayedHistory.first().first != sender
+        || m_replayedHistory.first().second != body)
+        return false;
+    m_replayedHistory.removeFirst();
+    return true;
 }
 
 void SocketHandler::handleOnlineState(const QJsonValue &content)

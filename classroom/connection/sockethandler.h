@@ -125,8 +125,17 @@ public slots:
     void sendMessage(QString message);
     void sendMessage();
     void sendAudioQuality();
+    // Replays a recorded whiteboard history (a complete "synchronize"
+    // message) onto the documents without the link: nothing is acknowledged
+    // or sent, and the server's own synchronisation later skips the commands
+    // replayed here. A history is replayed once; after the server has
+    // synchronised, the server's copy already holds it.
+    void replayHistory(const QString &text);
 
 private:
+    // True (and forgets it) when sender and body are the next command that
+    // the replayed history already applied.
+    bool takeReplayed(const QString &sender, const QString &body);
     QString ownId() const;
     void dispatch(const QString &sequence, const QString &sender, const QStringRef &body);
     void emitModelEvents(const ModelUpdate &update);
@@ -173,4 +182,6 @@ private:
     bool m_synchronising = false;
     AddressSwitchState m_switch;
     bool m_lastSwitchSucceeded = false;
+    bool m_historyReplayed = false;
+    QList<QPair<QString, QString>> m_replayedHistory; // (sender, body) not yet seen from the server
 };

@@ -391,7 +391,7 @@ void TrailBoard::setAllTrails(QByteArray trailData)
 {
     if (!m_handler)
         return;
-    m_handler->readMessage(trailData.isEmpty() ? QString::fromLatin1(kEmptySynchronize) : QString::fromUtf8(trailData));
+    m_handler->replayHistory(trailData.isEmpty() ? QString::fromLatin1(kEmptySynchronize) : QString::fromUtf8(trailData));
 }
 
 void TrailBoard::getOffSetImage(double offsetX, double offsetY, double zoomRate)
