@@ -14,7 +14,11 @@ private slots:
         QVERIFY(m_fx.start());
         m_adapter = new ZQHomeWorkManagerAdapter(m_fx.client.get(), this);
     }
-    void init() { m_fx.web()->clearRequests(); }
+    void init()
+    {
+        m_fx.applyLaunchContext();
+        m_fx.web()->clearRequests();
+    }
 
     void everyOperationReachesTheServiceSigned()
     {

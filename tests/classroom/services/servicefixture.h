@@ -1,10 +1,13 @@
 #pragma once
 
 #include "exercises/zqhttpclient.h"
+#include "classroomendpoints.h"
 #include "sandbox.h"
 #include "shell/studentdata.h"
 #include "webservice.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -27,6 +30,14 @@ struct ServiceFixture
         if (!sandbox.writeEnvironment(environmentFile))
             return false;
         client = std::make_unique<ZQHttpClient>(environmentFile, timeoutMs);
+        applyLaunchContext();
+        return true;
+    }
+
+    // The launch context names this sandbox's demo lesson and token (another
+    // fixture may have changed them).
+    void applyLaunchContext()
+    {
         StudentData *data = StudentData::instance();
         data->m_token = sandbox.data()->account().token;
         data->m_lessonId = sandbox.data()->demoLesson().lessonId;
@@ -34,7 +45,6 @@ struct ServiceFixture
         data->m_apiVersion = QStringLiteral("2.4");
         data->m_appVersion = QStringLiteral("4.01.13.131");
         data->m_deviceInfo = QStringLiteral("Sandbox|Demo");
-        return true;
     }
 
     QString host() const { return sandbox.web()->base(); }
