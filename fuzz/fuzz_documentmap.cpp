@@ -3,7 +3,7 @@
 // shown page must be one of its pages.
 
 #include "fuzzsupport.h"
-#include "whiteboard/documentmap.h"
+#include "whiteboard/model/documentmap.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // points to the board.
 
 #include "fuzzsupport.h"
-#include "whiteboard/trailcommands.h"
+#include "whiteboard/model/trailcommands.h"
 
 #include <QColor>
 

@@ -5,7 +5,7 @@
 #include "connection/sockethandler.h"
 #include "shell/studentdata.h"
 #include "shell/temporaryparameter.h"
-#include "whiteboard/trailcommands.h"
+#include "whiteboard/model/trailcommands.h"
 
 #include <benchmark/benchmark.h>
 

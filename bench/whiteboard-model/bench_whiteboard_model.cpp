@@ -1,8 +1,8 @@
 // Cost of the whiteboard page model: applying stroke commands (the bulk of a
 // "synchronize" batch or a recorded lesson), building the commands of a local
 // stroke, reading a command back for replay and copying a page for drawing.
-#include "whiteboard/documentmap.h"
-#include "whiteboard/trailcommands.h"
+#include "whiteboard/model/documentmap.h"
+#include "whiteboard/model/trailcommands.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 #include "resetipsettingfile.h"
 
 #include "blockingrequest.h"
-#include "exercises/zqhttpclient.h"
+#include "environment.h"
 #include "platform.h"
 #include "shell/settingfile.h"
 #include "shell/temporaryparameter.h"
@@ -18,7 +18,11 @@
 
 ResetIpSettingFile::ResetIpSettingFile(const QString &apiHost, int timeoutMs, QObject *parent)
     : QObject(parent)
-    , m_apiHost(apiHost.isEmpty() ? ZQHttpClient::instance()->apiHost() : apiHost)
+    , m_apiHost(apiHost.isEmpty()
+                    ? Environment::selectRequired(Platform::besideProgram(QLatin1String(Environment::kFileName)),
+                                                  Environment::ApiBase)
+                          .base
+                    : apiHost)
     , m_timeoutMs(timeoutMs)
 {
 }

@@ -3,7 +3,7 @@
 #include "messageformat.h"
 #include "shell/studentdata.h"
 #include "shell/temporaryparameter.h"
-#include "whiteboard/trailcommands.h"
+#include "whiteboard/model/trailcommands.h"
 #include "zqtcpsocket.h"
 
 #include <QDebug>

@@ -2,8 +2,8 @@
 
 #include "linktimings.h"
 #include "serverswitching.h"
-#include "whiteboard/documentmap.h"
-#include "whiteboard/messagemodel.h"
+#include "whiteboard/model/documentmap.h"
+#include "whiteboard/model/messagemodel.h"
 
 #include <QElapsedTimer>
 #include <QJsonObject>

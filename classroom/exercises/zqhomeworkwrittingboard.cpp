@@ -4,7 +4,7 @@
 #include "whiteboard/screenshotsaveimage.h"
 #include "whiteboard/shapegeometry.h"
 #include "whiteboard/strokedrawing.h"
-#include "whiteboard/trailcommands.h"
+#include "whiteboard/model/trailcommands.h"
 
 #include <QDateTime>
 #include <QDebug>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "trailcommands.h"
+#include "model/trailcommands.h"
 
 #include <QImage>
 #include <QMutex>

@@ -1,6 +1,6 @@
 #include "trailboard.h"
 
-#include "boardcommands.h"
+#include "model/boardcommands.h"
 #include "connection/sockethandler.h"
 #include "connection/zqtcpsocket.h"
 #include "getoffsetimage.h"

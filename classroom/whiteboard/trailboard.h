@@ -1,10 +1,10 @@
 #pragma once
 
 #include "emotioncache.h"
-#include "messagemodel.h"
+#include "model/messagemodel.h"
 #include "penstate.h"
 #include "strokelayer.h"
-#include "trailcommands.h"
+#include "model/trailcommands.h"
 
 #include <QJsonObject>
 #include <QMap>

@@ -2,7 +2,7 @@
 #include "shell/studentdata.h"
 #include "shell/temporaryparameter.h"
 #include "whiteboard/trailboard.h"
-#include "whiteboard/trailcommands.h"
+#include "whiteboard/model/trailcommands.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,7 +1,7 @@
 #include "whiteboard/penstate.h"
 #include "whiteboard/strokedrawing.h"
 #include "whiteboard/strokelayer.h"
-#include "whiteboard/trailcommands.h"
+#include "whiteboard/model/trailcommands.h"
 
 #include <QPainter>
 #include <QtTest>

@@ -3,7 +3,7 @@
 #include "shell/temporaryparameter.h"
 #include "whiteboard/getoffsetimage.h"
 #include "whiteboard/trailboard.h"
-#include "whiteboard/trailcommands.h"
+#include "whiteboard/model/trailcommands.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "whiteboard/trailcommands.h"
+#include "whiteboard/model/trailcommands.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

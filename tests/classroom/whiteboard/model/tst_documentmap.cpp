@@ -1,5 +1,5 @@
-#include "whiteboard/documentmap.h"
-#include "whiteboard/trailcommands.h"
+#include "whiteboard/model/documentmap.h"
+#include "whiteboard/model/trailcommands.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,4 +1,4 @@
-#include "whiteboard/messagemodel.h"
+#include "whiteboard/model/messagemodel.h"
 
 #include <QVariant>
 #include <QtTest>
