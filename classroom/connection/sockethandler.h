@@ -55,6 +55,8 @@ public:
     DocumentMap &documents() { return m_documents; }
     const DocumentMap &documents() const { return m_documents; }
     ZQTCPSocket *transport() const { return m_socket; }
+    // The live lesson values this handler works with.
+    TemporaryParameter *params() const { return m_params; }
     QString enterRequest() const { return m_enterRequest; }
     QStringList pendingCommands() const;
     QString lastSent() const { return m_lastSent; }

@@ -458,16 +458,28 @@ void TrailBoard::onSigSendUrl(QString urls, double width, double height)
 
 void TrailBoard::onSigSendDocIDPageNo(QString docs)
 {
-    m_coursewarePosition = -1;
-    for (auto it = m_coursewareMap.cbegin(); it != m_coursewareMap.cend(); ++it) {
-        const int index = it.value().indexOf(docs);
-        if (index >= 0) {
-            m_coursewarePosition = index + 1;
-            break;
-        }
-    }
-    m_coursewareDocId = docs;
+    context()->showCoursewarePage(docs);
     emit updateFileurlCOntent();
+}
+
+TemporaryParameter *TrailBoard::context() const
+{
+    return m_handler ? m_handler->params() : TemporaryParameter::instance();
+}
+
+void TrailBoard::setCoursewareMap(const QMap<QString, QStringList> &map)
+{
+    context()->m_coursewareMap = map;
+}
+
+int TrailBoard::coursewarePosition() const
+{
+    return context()->m_currentCoursewarePage;
+}
+
+QString TrailBoard::coursewareDocId() const
+{
+    return context()->m_currentChildDocId;
 }
 
 // ---------------------------------------------------------------- handler events
@@ -479,12 +491,12 @@ QString TrailBoard::ownId() const
 
 bool TrailBoard::isFirstStudent() const
 {
-    return StudentData::instance()->m_selfUser.type == QLatin1String("A");
+    return context()->m_isFirstStudent;
 }
 
 bool TrailBoard::isClassInProgress() const
 {
-    return TemporaryParameter::instance()->m_isStartClass;
+    return context()->m_isStartClass;
 }
 
 void TrailBoard::onSigEnterOrSync(int sync)

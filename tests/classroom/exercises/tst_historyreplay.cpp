@@ -106,6 +106,28 @@ private slots:
         QCOMPARE(strokesPerPage(*board), expectedStrokes());
     }
 
+    // The page a shown courseware picture belongs to is found in the
+    // courseware map of the handler's live values, which the courseware list
+    // filled; the board keeps no copy.
+    void boardFindsCoursewarePagesThroughItsContext()
+    {
+        TemporaryParameter params;
+        params.m_coursewareMap.insert(QStringLiteral("分数"), {QStringLiteral("101"), QStringLiteral("102")});
+        params.m_coursewareDocIds.insert(QStringLiteral("分数"), QStringLiteral("1"));
+        auto *handler = new SocketHandler(StudentData::instance(), &params, LinkTimings(), false, false);
+        TrailBoard board(handler, m_images);
+        QCOMPARE(board.context(), &params);
+        QSignalSpy updated(&board, &TrailBoard::updateFileurlCOntent);
+        emit board.sigSendUrl(QStringLiteral("http://h/lesson/viewStuLessonDoc?userId=9&docId=102"), 1, 1, false, QString());
+        QCOMPARE(updated.count(), 1);
+        QCOMPARE(board.coursewarePosition(), 2);
+        QCOMPARE(board.coursewareDocId(), QStringLiteral("102"));
+        QCOMPARE(params.m_currentDocId, QStringLiteral("1"));
+        QCOMPARE(params.m_pageMap.value(QStringLiteral("1")), 2);
+        emit board.sigSendUrl(QStringLiteral("http://h/x.png"), 1, 1, false, QString());
+        QCOMPARE(board.coursewarePosition(), -1);
+    }
+
 private:
     TrailBoard *newBoard()
     {
