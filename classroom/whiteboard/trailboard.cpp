@@ -4,6 +4,7 @@
 #include "connection/sockethandler.h"
 #include "connection/zqtcpsocket.h"
 #include "getoffsetimage.h"
+#include "picturecache.h"
 #include "platform.h"
 #include "shapegeometry.h"
 #include "shell/studentdata.h"
@@ -398,6 +399,10 @@ void TrailBoard::getOffSetImage(double offsetX, double offsetY, double zoomRate)
 {
     Q_UNUSED(offsetX)
     Q_UNUSED(zoomRate)
+    if (!PictureCache::isUsableOffset(offsetY)) {
+        qDebug() << "TrailBoard::getOffSetImage: offset ignored" << offsetY;
+        return;
+    }
     m_offsetY = qAbs(offsetY);
     if (m_images)
         m_images->getOffSetImage(m_offsetY);
