@@ -7,7 +7,6 @@
 #include "qmltypes.h"
 #include "shell/processglobals.h"
 #include "shell/studentdata.h"
-#include "shell/temporaryparameter.h"
 #include "shell/windowlayout.h"
 #include "singleinstance.h"
 #include "startup.h"
@@ -87,7 +86,6 @@ int main(int argc, char *argv[])
     resetIpSettingFile.fetchServerList(launch.text);
 
     data->parse(launch.text);
-    TemporaryParameter::instance()->m_isFirstStudent = data->m_selfUser.type == QLatin1String("A");
 
     DebugLog::UploadSettings upload;
     upload.apiHost = ZQHttpClient::instance()->apiHost();

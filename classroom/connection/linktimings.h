@@ -14,4 +14,6 @@ struct LinkTimings
     int ackWaitMs = 3000;            // queue pump: clock restart while unacknowledged
     int pumpMs = 50;                 // queue pump tick
     int audioQualityMs = 5000;       // audio-quality report
+    int handshakeMs = 30000;         // each answer of the enter sequence (enter, synchronise, online state)
+    int slowRetryMs = 30000;         // after every address failed: the next address is tried this often
 };

@@ -1,5 +1,7 @@
 #include "messageformat.h"
 
+#include "whiteboard/model/jsontext.h"
+
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QNetworkInterface>
@@ -77,8 +79,10 @@ QString enterRequest(const EnterFields &f)
                "\"lat\":\"%9\",\"lng\":\"%10\",\"netType\":\"%11\",\"appSource\":\"QIRO\"},\"domain\":\"system\"}")
         // One pass over all eleven fields: a second arg() call would take a
         // "%2C" inside an earlier value for a placeholder.
-        .arg(f.appVersion, f.md5Pwd, f.userId, QStringLiteral("teacher"), f.sysInfo, f.phone, f.lessonId,
-             f.deviceInfo, f.lat, f.lng, f.netType);
+        .arg(JsonText::escaped(f.appVersion), JsonText::escaped(f.md5Pwd), JsonText::escaped(f.userId),
+             QStringLiteral("teacher"), JsonText::escaped(f.sysInfo), JsonText::escaped(f.phone),
+             JsonText::escaped(f.lessonId), JsonText::escaped(f.deviceInfo), JsonText::escaped(f.lat),
+             JsonText::escaped(f.lng), JsonText::escaped(f.netType));
 }
 
 QString networkType()
@@ -144,7 +148,9 @@ QString audioQuality(const AudioQuality &r)
     return QStringLiteral("0#SYSTEM{\"command\":\"audioQuality\",\"content\":{\"userId\":\"%1\",\"delay\":\"%2\","
                           "\"lost\":\"%3\",\"quality\":\"%4\",\"bitrate\":\"%5\",\"supplier\":\"%6\","
                           "\"videoType\":\"%7\"},\"domain\":\"system\"}")
-        .arg(r.userId, r.delay, r.lost, r.quality, r.bitrate, r.supplier, r.videoType);
+        .arg(JsonText::escaped(r.userId), JsonText::escaped(r.delay), JsonText::escaped(r.lost),
+             JsonText::escaped(r.quality), JsonText::escaped(r.bitrate), JsonText::escaped(r.supplier),
+             JsonText::escaped(r.videoType));
 }
 
 bool needsUdpAcknowledgement(const QString &message)

@@ -3,38 +3,21 @@
 #include "messageformat.h"
 #include "shell/studentdata.h"
 #include "shell/temporaryparameter.h"
+#include "whiteboard/model/commandkind.h"
+#include "whiteboard/model/jsontext.h"
 #include "whiteboard/model/trailcommands.h"
 #include "zqtcpsocket.h"
 
 #include <QDebug>
 #include <QJsonArray>
 #include <QMetaType>
-#include <QMutexLocker>
 #include <QTimer>
 
-#include <cmath>
 
 namespace {
 
-// Values inside commands are texts; numbers sent as JSON numbers are read as
-// their decimal text.
-QString text(const QJsonValue &value)
-{
-    if (value.isString())
-        return value.toString();
-    if (value.isDouble()) {
-        const double number = value.toDouble();
-        if (std::floor(number) == number && std::fabs(number) < 1e15)
-            return QString::number(qlonglong(number));
-        return QString::number(number);
-    }
-    return QString();
-}
-
-QString field(const QJsonObject &object, const char *key)
-{
-    return text(object.value(QLatin1String(key)));
-}
+using JsonText::field;
+using JsonText::text;
 
 void registerMetaTypes()
 {
@@ -65,6 +48,8 @@ SocketHandler::SocketHandler(StudentData *data, TemporaryParameter *params, cons
     , m_socket(nullptr)
     , m_pumpTimer(new QTimer(this))
     , m_audioQualityTimer(new QTimer(this))
+    , m_handshakeTimer(new QTimer(this))
+    , m_slowRetryTimer(new QTimer(this))
 {
     registerMetaTypes();
 
@@ -78,6 +63,10 @@ SocketHandler::SocketHandler(StudentData *data, TemporaryParameter *params, cons
     connect(m_socket, &ZQTCPSocket::tcpConnectFail, this, &SocketHandler::autoChangeIp);
     connect(m_pumpTimer, &QTimer::timeout, this, qOverload<>(&SocketHandler::sendMessage));
     connect(m_audioQualityTimer, &QTimer::timeout, this, &SocketHandler::sendAudioQuality);
+    m_handshakeTimer->setSingleShot(true);
+    connect(m_handshakeTimer, &QTimer::timeout, this, &SocketHandler::handshakeTimedOut);
+    m_slowRetryTimer->setSingleShot(true);
+    connect(m_slowRetryTimer, &QTimer::timeout, this, &SocketHandler::retrySlowly);
 
     MessageFormat::EnterFields fields;
     fields.appVersion = m_data->m_appVersion;
@@ -119,14 +108,38 @@ void SocketHandler::connectNow()
         qDebug() << "SocketHandler::connectNow: no server address, the link is not opened";
         return;
     }
-    m_entered = false;
+    openLink();
+}
+
+void SocketHandler::openLink()
+{
+    setPhase(LinkPhase::Down);
+    emit sigEnterOrSync(LinkEvents::LinkConnecting);
     m_socket->connectNow();
 }
 
-QStringList SocketHandler::pendingCommands() const
+void SocketHandler::setPhase(LinkPhase phase)
 {
-    QMutexLocker locker(&m_queueMutex);
-    return m_sendQueue;
+    m_phase = phase;
+    switch (phase) {
+    case LinkPhase::Down:
+    case LinkPhase::Entered:
+        m_handshakeTimer->stop();
+        break;
+    case LinkPhase::Entering:
+    case LinkPhase::Synchronising:
+        // Each request of the enter sequence gets the full time for its answer.
+        m_handshakeTimer->start(m_timings.handshakeMs);
+        break;
+    }
+}
+
+void SocketHandler::handshakeTimedOut()
+{
+    qDebug() << "SocketHandler::handshakeTimedOut: no answer within" << m_timings.handshakeMs
+             << "ms while entering; the link is dropped and the room entered again";
+    setPhase(LinkPhase::Down);
+    m_socket->dropLink();
 }
 
 // ---------------------------------------------------------------- receiving
@@ -221,45 +234,40 @@ void SocketHandler::emitCurrentPage()
 
 void SocketHandler::sendDirectSequenced(const QString &message)
 {
-    m_lastSent = message;
-    m_lastSentQueued = false;
+    m_sequencer.sentDirect(message);
     m_clock.restart();
-    m_ready = false;
     m_socket->sendMsg(message);
 }
 
 void SocketHandler::requestSynchronisation()
 {
-    sendDirectSequenced(MessageFormat::synchronizeRequest(++m_sendCounter, m_lastReceivedSequence, m_includeSelf));
+    setPhase(LinkPhase::Synchronising);
+    sendDirectSequenced(
+        MessageFormat::synchronizeRequest(m_sequencer.takeNumber(), m_lastReceivedSequence, m_includeSelf));
 }
 
 void SocketHandler::handleServer(const QString &command, const QString &sequence, const QJsonValue &content)
 {
     const QJsonObject object = content.toObject();
     if (command == QLatin1String("response")) {
-        m_ready = true;
+        m_sequencer.acknowledge();
     } else if (command == QLatin1String("totalTime")) {
         emit sigCurrentLessonTimer(field(object, "time").toInt());
     } else if (command == QLatin1String("reLogin")) {
-        // Only a queued command waiting for its acknowledgement goes back to
-        // the queue; a request of the enter sequence is made afresh anyway.
-        if (!m_ready && m_lastSentQueued && !m_lastSent.isEmpty()) {
-            QMutexLocker locker(&m_queueMutex);
-            m_sendQueue.prepend(m_lastSent.mid(m_lastSent.indexOf(QLatin1Char('#')) + 1));
-        }
-        m_entered = false;
+        m_sequencer.requeueUnacknowledged();
+        setPhase(LinkPhase::Entering);
         sendDirectSequenced(m_enterRequest);
     } else if (command == QLatin1String("enterRoom")) {
         const QString userId = field(object, "userId");
         if (userId == ownId() && sequence == QLatin1String("0")) {
-            emit sigEnterOrSync(1);
+            emit sigEnterOrSync(LinkEvents::Entered);
             requestSynchronisation();
         }
         m_data->setUserOnline(userId);
         const Student *student = m_data->findStudent(userId);
         if (student && student->type.contains(QLatin1Char('A'))) {
             emit sigSendUserId(userId);
-            emit sigEnterOrSync(3);
+            emit sigEnterOrSync(LinkEvents::FirstStudentEntered);
         }
     } else if (command == QLatin1String("synchronize")) {
         handleSynchronize(object);
@@ -275,9 +283,9 @@ void SocketHandler::handleServer(const QString &command, const QString &sequence
     } else if (command == QLatin1String("changeAudio")) {
         m_params->m_supplier = field(object, "supplier");
         m_params->m_videoFlag = field(object, "videoType");
-        emit sigEnterOrSync(61);
+        emit sigEnterOrSync(LinkEvents::SupplierChanged);
     } else if (command == QLatin1String("enterFailed")) {
-        emit sigEnterOrSync(0);
+        emit sigEnterOrSync(LinkEvents::EnterFailed);
     } else if (command == QLatin1String("startClass")) {
         handleStartClass(object);
     } else if (command == QLatin1String("disconnect")) {
@@ -289,7 +297,7 @@ void SocketHandler::handleServer(const QString &command, const QString &sequence
     } else if (command == QLatin1String("changeCmd")) {
         handleChangeCmd(object);
     } else if (command == QLatin1String("kickOut")) {
-        emit sigEnterOrSync(88);
+        emit sigEnterOrSync(LinkEvents::KickedOut);
     } else if (command == QLatin1String("heartBeat")) {
         // Servers may answer heartbeats; the link being alive is all it says.
     } else {
@@ -299,7 +307,6 @@ void SocketHandler::handleServer(const QString &command, const QString &sequence
 
 void SocketHandler::handleSynchronize(const QJsonObject &content)
 {
-    m_synchronising = true;
     m_documents.setSynchronising(true);
     const QJsonArray commands = content.value(QLatin1String("commands")).toArray();
     for (const QJsonValue &value : commands) {
@@ -327,12 +334,13 @@ void SocketHandler::handleSynchronize(const QJsonObject &content)
     }
 
     if (field(content, "state") == QLatin1String("complete")) {
-        sendDirectSequenced(MessageFormat::onlineStateRequest(++m_sendCounter));
+        setPhase(LinkPhase::Synchronising);
+        sendDirectSequenced(MessageFormat::onlineStateRequest(m_sequencer.takeNumber()));
         m_includeSelf = QStringLiteral("0");
         m_documents.setInitialSyncDone(true);
         emit sigAuthtrail(m_brushPermissions);
         emitCurrentPage();
-        emit sigEnterOrSync(2);
+        emit sigEnterOrSync(LinkEvents::SyncComplete);
         const QString plan = m_documents.planId();
         const QString column = m_documents.columnId();
         if (!plan.isEmpty() && !column.isEmpty()) {
@@ -346,7 +354,6 @@ void SocketHandler::handleSynchronize(const QJsonObject &content)
         requestSynchronisation();
     }
     m_documents.setSynchronising(false);
-    m_synchronising = false;
 }
 
 void SocketHandler::replayHistory(const QString &text)
@@ -362,7 +369,6 @@ void SocketHandler::replayHistory(const QString &text)
         return;
     }
     m_historyReplayed = true;
-    m_synchronising = true;
     m_documents.setSynchronising(true);
     const QJsonArray commands = parsed.content.toObject().value(QLatin1String("commands")).toArray();
     for (const QJsonValue &value : commands) {
@@ -375,10 +381,9 @@ void SocketHandler::replayHistory(const QString &text)
         m_replayedHistory.append(qMakePair(entry.sender, entry.body));
     }
     m_documents.setSynchronising(false);
-    m_synchronising = false;
     qDebug() << "SocketHandler::replayHistory:" << m_replayedHistory.size() << "commands";
     emitCurrentPage();
-    emit sigEnterOrSync(2);
+    emit sigEnterOrSync(LinkEvents::SyncComplete);
 }
 
 bool SocketHandler::takeReplayed(const QString &sender, const QString &body)
@@ -408,18 +413,18 @@ void SocketHandler::handleOnlineState(const QJsonValue &content)
                 emit sigSendUserId(userId);
             }
         }
-        emit sigEnterOrSync(14);
+        emit sigEnterOrSync(LinkEvents::OnlineState);
         if (m_data->m_selfUser.type == QLatin1String("B"))
-            emit sigEnterOrSync(6);
+            emit sigEnterOrSync(LinkEvents::OnlineStateAsListener);
     }
     // Alone in the room is entered too; otherwise the queue would never run.
-    m_entered = true;
+    setPhase(LinkPhase::Entered);
 }
 
 void SocketHandler::handleStartClass(const QJsonObject &content)
 {
     m_params->m_isStartClass = true;
-    m_ready = true;
+    m_sequencer.setReady(true);
     emit sigStartClassTimeData(field(content, "totalTime"));
 
     AudioVideoPlaySetting &av = m_params->m_avPlaySetting;
@@ -465,8 +470,7 @@ void SocketHandler::handleChangeCmd(const QJsonObject &content)
         m_data->m_address = address;
         m_data->m_port = port;
         m_params->m_enterFlag = QStringLiteral("C");
-        m_entered = false;
-        m_socket->connectNow();
+        openLink();
     } else if (cmd == QLatin1String("supplier")) {
         emit sigChangedWay(field(content, "data"));
     } else if (cmd == QLatin1String("page")) {
@@ -483,9 +487,8 @@ void SocketHandler::handleDraw(const QString &command, const QString &body, cons
     if (command == QLatin1String("questionAnswer")) {
         emit sigAnalysisQuestionAnswer(field(object, "lessonId").toLong(), field(content, "questionId"),
                                        field(content, "planId"), field(content, "columnId"));
-    } else if (command.contains(QLatin1String("answerPicture"))) {
-        // Answer pictures belong to the exercise panel, not to the pages.
-    } else if (command.contains(QLatin1String("column"))) {
+    } else if (CommandKind::isAnswerPicture(command)) {
+    } else if (CommandKind::isColumnSync(command)) {
         emit sigSynColumn(field(content, "planId"), field(content, "columnId"));
     } else {
         const ModelUpdate update = m_documents.excuteMsg(body, object, sender);
@@ -506,27 +509,27 @@ void SocketHandler::handleAuth(const QString &command, const QJsonObject &conten
         m_params->m_pageRequestUserId = userId;
         m_pageRequestPending = true;
         emit sigSendUserId(userId);
-        emit sigEnterOrSync(8);
+        emit sigEnterOrSync(LinkEvents::PageTurnRequest);
     } else if (command == QLatin1String("exitRequest")) {
         m_params->m_applyExitUserId = userId;
         emit sigSendUserId(userId);
-        emit sigEnterOrSync(10);
+        emit sigEnterOrSync(LinkEvents::LeaveRequest);
     } else if (command == QLatin1String("finishReq")) {
         m_params->m_applyExitUserId = userId;
         emit sigSendUserId(userId);
-        emit sigEnterOrSync(50);
+        emit sigEnterOrSync(LinkEvents::FinishRequest);
     } else if (command == QLatin1String("enterRoomRequest")) {
         m_params->m_enterRoomRequestUserId = userId;
         emit sigSendUserId(userId);
-        emit sigEnterOrSync(11);
+        emit sigEnterOrSync(LinkEvents::EnterRequest);
     } else if (command == QLatin1String("enterRoom")) {
         if (!own)
             return;
         if (auth == kOne) {
             m_params->m_isStartClass = true;
-            emit sigEnterOrSync(66);
+            emit sigEnterOrSync(LinkEvents::EntryGranted);
         } else {
-            emit sigEnterOrSync(67);
+            emit sigEnterOrSync(LinkEvents::EntryRefused);
         }
     } else if (command == QLatin1String("control")) {
         m_brushPermissions.insert(userId, auth);
@@ -535,16 +538,16 @@ void SocketHandler::handleAuth(const QString &command, const QJsonObject &conten
         emit sigAuthtrail(m_brushPermissions);
     } else if (command == QLatin1String("exit")) {
         if (own)
-            emit sigEnterOrSync(auth == kOne ? 63 : 64);
+            emit sigEnterOrSync(auth == kOne ? LinkEvents::LeaveGranted : LinkEvents::LeaveRefused);
     } else if (command == QLatin1String("gotoPage")) {
         if (!own)
             return;
         const bool had = m_params->m_userPagePermissions == kOne;
-        int code = 71;
+        LinkEvents::Code code = LinkEvents::PageRightRefused;
         if (auth == kOne)
-            code = 70;
+            code = LinkEvents::PageRightGranted;
         else if (had && auth == QLatin1String("0"))
-            code = 72;
+            code = LinkEvents::PageRightWithdrawn;
         m_params->m_userPagePermissions = auth;
         emit sigEnterOrSync(code);
     } else {
@@ -571,11 +574,11 @@ void SocketHandler::handleControl(const QString &command, const QString &body, c
         const QString microphone = field(infos, "microphone");
         if (field(infos, "ishideapp") == kOne) {
             emit sigSendUserId(userId);
-            emit sigEnterOrSync(52);
+            emit sigEnterOrSync(LinkEvents::AppHidden);
         }
         m_data->setUserDeviceStates(userId, camera, microphone);
         emit sigUserIdCameraMicrophone(userId, camera, microphone);
-        emit sigEnterOrSync(68);
+        emit sigEnterOrSync(LinkEvents::DeviceStateChanged);
     } else if (has("avControl")) {
         const AudioVideoPlaySetting av{field(object, "avType"), field(object, "startTime"),
                                        field(object, "controlType"), field(object, "avUrl")};
@@ -583,11 +586,25 @@ void SocketHandler::handleControl(const QString &command, const QString &body, c
         m_params->m_mediaControlTime = m_params->m_lastServerTime;
         emit sigAvUrl(av.avType, av.startTime, av.controlType, av.avUrl);
     } else if (has("cursor")) {
-        emit sigPointerPosition(field(object, "X").toDouble(), field(object, "Y").toDouble());
+        bool xOk = false;
+        bool yOk = false;
+        const double x = JsonText::number(field(object, "X"), &xOk);
+        const double y = JsonText::number(field(object, "Y"), &yOk);
+        // Positions end up as pixels; what is no finite number goes no further.
+        if (!xOk || !yOk) {
+            qDebug().noquote() << "SocketHandler::parseMsg::error: cursor position is no number:" << body.left(300);
+            return;
+        }
+        emit sigPointerPosition(x, y);
     } else if (has("zoomInOut")) {
+        bool ok = false;
+        const double offsetY = JsonText::number(field(object, "offsetY"), &ok);
+        if (!ok) {
+            qDebug().noquote() << "SocketHandler::parseMsg::error: scroll offset is no number:" << body.left(300);
+            return;
+        }
         // The page keeps its scroll offset, so a later page report carries it.
         excuteMsg(body, sender);
-        const double offsetY = field(object, "offsetY").toDouble();
         emit sigZoomInOut(0, offsetY, 1.0);
         emit sigOffsetY(offsetY);
     } else if (has("closeAnswerParsing")) {
@@ -608,47 +625,41 @@ void SocketHandler::handleControl(const QString &command, const QString &body, c
 void SocketHandler::sendCommand(const QString &text, bool queued, bool redraw)
 {
     const QString command = m_documents.prepareLocalCommand(text);
-    // Texts with a number prefix ("0#...") are not whiteboard commands.
+    // Texts with a number or system prefix ("0#...", "SYSTEM{...") are not
+    // whiteboard commands.
+    ModelUpdate update;
     if (command.startsWith(QLatin1Char('{')))
-        excuteMsg(command, ownId());
+        update = excuteMsg(command, ownId());
     if (redraw) {
         if (m_documents.pageCount() == 0) {
-            emit sigEnterOrSync(18);
+            emit sigEnterOrSync(LinkEvents::NoPages);
             return;
         }
         emitCurrentPage();
     }
-    if (!m_documents.classStarted())
+    // Before the class has started the board is the user's own; starting the
+    // class, granting entry and the other requests must go out all the same.
+    if (!m_documents.classStarted() && CommandKind::waitsForClassStart(update.domain))
         return;
-    if (queued) {
-        QMutexLocker locker(&m_queueMutex);
-        m_sendQueue.append(command);
-    } else {
+    if (queued)
+        m_sequencer.enqueue(command);
+    else
         m_socket->sendMsg(command);
-    }
 }
 
 void SocketHandler::sendMessage()
 {
-    if (!m_ready) {
+    if (!m_sequencer.isReady()) {
         if (m_clock.elapsed() > m_timings.ackWaitMs)
             m_clock.restart();
         return;
     }
-    if (!m_entered)
+    if (!isEntered())
         return;
-    QString message;
-    {
-        QMutexLocker locker(&m_queueMutex);
-        if (m_sendQueue.isEmpty())
-            return;
-        m_clock.restart();
-        ++m_sendCounter;
-        m_ready = false;
-        m_lastSent = QString::number(m_sendCounter) + QLatin1Char('#') + m_sendQueue.takeFirst();
-        m_lastSentQueued = true;
-        message = m_lastSent;
-    }
+    const QString message = m_sequencer.takeNext();
+    if (message.isEmpty())
+        return;
+    m_clock.restart();
     m_socket->sendMsg(message);
 }
 
@@ -690,7 +701,7 @@ void SocketHandler::addPage()
 void SocketHandler::deletePage()
 {
     if (m_documents.currentPageIsCourseware()) {
-        emit sigEnterOrSync(12);
+        emit sigEnterOrSync(LinkEvents::PageNotDeletable);
         return;
     }
     sendCommand(TrailCommands::deletePageCommand(m_documents.currentPageIndex()), true, true);
@@ -721,20 +732,30 @@ void SocketHandler::clearScreen()
 void SocketHandler::justChangeIp(bool isSuccess)
 {
     if (isSuccess)
-        m_ready = true;
+        m_sequencer.setReady(true);
     if (m_params->m_lessonFinished) {
         qDebug() << "===SocketHandler::justChangeIp===";
         return;
     }
     qDebug() << "justChangeIp(bool isSuccess)" << isSuccess << m_switch.switching() << m_lastSwitchSucceeded;
-    if (!isSuccess) {
+    if (isSuccess) {
+        m_slowRetryTimer->stop();
+        m_retryingSlowly = false;
+        emit sigEnterOrSync(LinkEvents::LinkUp);
+    } else {
         qDebug() << "掉线重连判断ing";
         // Nothing leaves the queue until the room is entered again.
-        m_entered = false;
+        setPhase(LinkPhase::Down);
+        emit sigEnterOrSync(LinkEvents::LinkLost);
         if (m_switch.linkLost()) {
             emit autoChangeIpResult(QStringLiteral("showAutoChangeIpview"));
             m_params->m_enterFlag = QStringLiteral("C");
-            autoChangeIp();
+            // The switch runs once the transport has finished with this drop:
+            // run from inside it, the transport would afterwards stop the new
+            // link's heartbeat and arm its own reconnect against it. The
+            // switch ends when a link comes up or the walk gives up.
+            QMetaObject::invokeMethod(this, &SocketHandler::autoChangeIp, Qt::QueuedConnection);
+            return;
         }
     }
     if (m_switch.finish()) {
@@ -746,25 +767,43 @@ void SocketHandler::justChangeIp(bool isSuccess)
     }
 }
 
+void SocketHandler::advanceAddress()
+{
+    const QList<QVariantMap> &servers = m_params->m_serverList;
+    const int next = ServerSwitching::nextServerIndex(servers, m_data->m_address);
+    if (next < 0)
+        return;
+    const QVariantMap &entry = servers.at(next);
+    m_data->m_address = entry.value(QStringLiteral("ip")).toString();
+    m_data->m_port = entry.value(QStringLiteral("port")).toInt();
+    m_data->m_udpPort = entry.value(QStringLiteral("udpPort")).toInt();
+}
+
 void SocketHandler::autoChangeIp()
 {
+    if (m_params->m_lessonFinished)
+        return;
     m_socket->resetDisConnect(m_data->m_socketFlag);
+    if (m_retryingSlowly) {
+        // A slow retry failed: the next address at the next tick.
+        m_slowRetryTimer->start(m_timings.slowRetryMs);
+        return;
+    }
     const QList<QVariantMap> &servers = m_params->m_serverList;
     if (servers.isEmpty()) {
         m_switch.cancel();
         emit autoChangeIpResult(QStringLiteral("autoChangeIpFail"));
         return;
     }
-    const int next = ServerSwitching::nextServerIndex(servers, m_data->m_address);
-    if (next >= 0) {
-        const QVariantMap &entry = servers.at(next);
-        m_data->m_address = entry.value(QStringLiteral("ip")).toString();
-        m_data->m_port = entry.value(QStringLiteral("port")).toInt();
-        m_data->m_udpPort = entry.value(QStringLiteral("udpPort")).toInt();
-    }
+    advanceAddress();
     switch (m_switch.nextAttempt(servers.size())) {
     case AddressSwitchState::Attempt::Fail:
         emit autoChangeIpResult(QStringLiteral("autoChangeIpFail"));
+        // A server that comes back must still be found: keep walking the
+        // list, slowly, until a link comes up.
+        m_retryingSlowly = true;
+        emit sigEnterOrSync(LinkEvents::LinkRetryingSlowly);
+        m_slowRetryTimer->start(m_timings.slowRetryMs);
         return;
     case AddressSwitchState::Attempt::ConnectWithOtherProtocol:
         m_data->m_socketFlag = !m_data->m_socketFlag;
@@ -772,6 +811,15 @@ void SocketHandler::autoChangeIp()
     case AddressSwitchState::Attempt::Connect:
         break;
     }
-    m_entered = false;
-    m_socket->connectNow();
+    openLink();
+}
+
+void SocketHandler::retrySlowly()
+{
+    if (!m_retryingSlowly || m_params->m_lessonFinished)
+        return;
+    m_socket->resetDisConnect(m_data->m_socketFlag);
+    advanceAddress();
+    emit sigEnterOrSync(LinkEvents::LinkRetryingSlowly);
+    openLink();
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "linkevents.h"
 #include "linktimings.h"
+#include "sequencer.h"
 #include "serverswitching.h"
 #include "whiteboard/model/documentmap.h"
 #include "whiteboard/model/messagemodel.h"
@@ -9,7 +11,6 @@
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
-#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -29,6 +30,10 @@ class SocketHandler : public QObject
 {
     Q_OBJECT
 public:
+    // Where the link stands: no link, enter request sent, synchronising,
+    // entered (online state received: the send queue runs).
+    enum class LinkPhase { Down, Entering, Synchronising, Entered };
+
     // Uses the process-wide launch context and lesson values, the product's
     // time limits, and opens the link as soon as the event loop runs.
     explicit SocketHandler(QObject *parent = nullptr);
@@ -52,17 +57,22 @@ public:
     // without an address.
     void connectNow();
 
+    // The launch context and live lesson values this connection works with;
+    // the board reads them here so both always look at the same ones.
+    StudentData *studentData() const { return m_data; }
+    TemporaryParameter *parameters() const { return m_params; }
+
     DocumentMap &documents() { return m_documents; }
     const DocumentMap &documents() const { return m_documents; }
     ZQTCPSocket *transport() const { return m_socket; }
-    // The live lesson values this handler works with.
-    TemporaryParameter *params() const { return m_params; }
     QString enterRequest() const { return m_enterRequest; }
-    QStringList pendingCommands() const;
-    QString lastSent() const { return m_lastSent; }
-    int sendCounter() const { return m_sendCounter; }
-    bool isReady() const { return m_ready; }
-    bool isEntered() const { return m_entered; }
+    QStringList pendingCommands() const { return m_sequencer.pending(); }
+    QString lastSent() const { return m_sequencer.lastSent(); }
+    int sendCounter() const { return m_sequencer.counter(); }
+    bool isReady() const { return m_sequencer.isReady(); }
+    LinkPhase phase() const { return m_phase; }
+    bool isEntered() const { return m_phase == LinkPhase::Entered; }
+    bool isRetryingSlowly() const { return m_retryingSlowly; }
     bool isPageRequestPending() const { return m_pageRequestPending; }
     void setPageRequestPending(bool pending) { m_pageRequestPending = pending; }
     QString includeSelfFlag() const { return m_includeSelf; }
@@ -139,6 +149,15 @@ private:
     // the replayed history already applied.
     bool takeReplayed(const QString &sender, const QString &body);
     QString ownId() const;
+    // Opens the link to the current address and tells the window so.
+    void openLink();
+    // Moves the launch context to the server entry after the current address.
+    void advanceAddress();
+    void retrySlowly();
+    // The server left a request of the enter sequence unanswered: the link is
+    // treated as dropped, and the room is entered again on the next link.
+    void handshakeTimedOut();
+    void setPhase(LinkPhase phase);
     void dispatch(const QString &sequence, const QString &sender, const QStringRef &body);
     void emitModelEvents(const ModelUpdate &update);
     void emitCurrentPage();
@@ -167,21 +186,18 @@ private:
     ZQTCPSocket *m_socket;
     QTimer *m_pumpTimer;
     QTimer *m_audioQualityTimer;
-    QStringList m_sendQueue;
-    mutable QMutex m_queueMutex;
-    bool m_ready = false;
-    QString m_lastSent;
-    bool m_lastSentQueued = false;   // the last numbered message came from the queue
-    int m_sendCounter = 1;
+    QTimer *m_handshakeTimer;
+    QTimer *m_slowRetryTimer;
+    Sequencer m_sequencer;
+    LinkPhase m_phase = LinkPhase::Down;
+    bool m_retryingSlowly = false;
     QString m_lastReceivedSequence = QStringLiteral("0");
     QString m_lastReceivedLine;       // holds the last body without a copy
     int m_lastReceivedBodyOffset = 0;
     QElapsedTimer m_clock;
     QString m_enterRequest;
-    bool m_entered = false;
     QMap<QString, QString> m_brushPermissions;
     QString m_includeSelf = QStringLiteral("1");
-    bool m_synchronising = false;
     AddressSwitchState m_switch;
     bool m_lastSwitchSucceeded = false;
     bool m_historyReplayed = false;

@@ -29,14 +29,17 @@ ZQTCPSocket::ZQTCPSocket(StudentData *data, TemporaryParameter *params, const Li
     , m_udpHeartbeatTimer(new QTimer(this))
     , m_udpPollTimer(new QTimer(this))
     , m_udpWatchdog(new QTimer(this))
+    , m_connectWait(new QTimer(this))
 {
     // Reading and drops are handled from the event loop, not from inside the
     // socket's own notification: what they trigger (a re-login, a switch to
     // another server) may abort and reconnect this very socket.
     connect(m_tcpSocket, &QTcpSocket::readyRead, this, &ZQTCPSocket::readRead, Qt::QueuedConnection);
-    connect(m_tcpSocket, &QTcpSocket::connected, this, &ZQTCPSocket::connected);
+    connect(m_tcpSocket, &QTcpSocket::connected, this, &ZQTCPSocket::onTcpConnected, Qt::QueuedConnection);
     connect(m_tcpSocket, &QTcpSocket::disconnected, this, &ZQTCPSocket::disconnected, Qt::QueuedConnection);
-    connect(m_tcpSocket, &QTcpSocket::errorOccurred, this, &ZQTCPSocket::displayError);
+    connect(m_tcpSocket, &QTcpSocket::errorOccurred, this, &ZQTCPSocket::displayError, Qt::QueuedConnection);
+    m_connectWait->setSingleShot(true);
+    connect(m_connectWait, &QTimer::timeout, this, &ZQTCPSocket::onConnectWaitOver);
 
     connect(m_heartbeatTimer, &QTimer::timeout, this, &ZQTCPSocket::heartBeat);
     connect(m_reconnectTimer, &QTimer::timeout, this, &ZQTCPSocket::reConnectSlot);
@@ -79,24 +82,66 @@ bool ZQTCPSocket::connectNow()
         startUdpCycle();
         return false;
     }
-    if (m_connecting)
+    if (m_attempt == Attempt::First)
         return false;
-    m_connecting = true;
+    startTcpAttempt(Attempt::First, m_timings.firstConnectWaitMs);
+    return isTcpConnected();
+}
+
+void ZQTCPSocket::startTcpAttempt(Attempt attempt, int waitMs)
+{
+    m_attempt = attempt;
     abortTcpQuietly();
     // No local bind: binding the client to the server's own endpoint makes a
     // loopback connect talk to itself when the server is down.
     m_tcpSocket->connectToHost(m_data->m_address, quint16(m_data->m_port), QIODevice::ReadWrite);
-    const bool ok = m_tcpSocket->waitForConnected(m_timings.firstConnectWaitMs);
-    if (!ok) {
-        qDebug() << "ZQTCPSocket::connectNow: no connection to" << m_data->m_address << m_data->m_port
-                 << m_tcpSocket->errorString();
-        abortTcpQuietly();
-        m_connecting = false;
+    m_connectWait->start(waitMs);
+}
+
+void ZQTCPSocket::onTcpConnected()
+{
+    // A connection we have aborted since may still report itself here.
+    if (m_attempt == Attempt::None || m_tcpSocket->state() != QAbstractSocket::ConnectedState)
+        return;
+    m_connectWait->stop();
+    m_attempt = Attempt::None;
+    connected();
+}
+
+void ZQTCPSocket::onConnectWaitOver()
+{
+    if (m_attempt == Attempt::None)
+        return;
+    qDebug() << "ZQTCPSocket::connect: no connection to" << m_data->m_address << m_data->m_port << "within the wait"
+             << m_tcpSocket->errorString();
+    failTcpAttempt();
+}
+
+void ZQTCPSocket::failTcpAttempt()
+{
+    const Attempt attempt = m_attempt;
+    m_attempt = Attempt::None;
+    m_connectWait->stop();
+    abortTcpQuietly();
+    // Only a first connection reports its failure; reconnect attempts are
+    // simply tried again by their timer.
+    if (attempt == Attempt::First)
         emit tcpConnectFail();
-        return false;
+}
+
+void ZQTCPSocket::dropLink()
+{
+    if (!m_tcpMode) {
+        disconnected();
+        return;
     }
-    m_connecting = false;
-    return true;
+    if (m_attempt != Attempt::None)
+        return;
+    // The socket reports the drop itself, as a lost connection would.
+    m_tcpSocket->abort();
+    m_readBuffer.clear();
+    m_discardingLine = false;
+    ++m_linkGeneration;
 }
 
 void ZQTCPSocket::newConnect()
@@ -156,6 +201,9 @@ void ZQTCPSocket::connected()
 
 void ZQTCPSocket::disconnected()
 {
+    // A report from a connection we have replaced since is not a drop.
+    if (m_tcpMode && m_tcpSocket->state() == QAbstractSocket::ConnectedState)
+        return;
     m_params->m_enterFlag = QStringLiteral("R");
     emit hasNetConnects(false);
     if (m_tcpMode) {
@@ -172,14 +220,30 @@ void ZQTCPSocket::disconnected()
         stopUdpTimers();
         return;
     }
-    connected();
-    m_udpHeartbeatTimer->start(m_timings.heartbeatMs);
-    m_udpPollTimer->start(m_timings.udpPollMs);
+    // The new cycle starts once everybody has handled the drop; if the
+    // handler moved the link elsewhere meanwhile, that link stands.
+    const quint64 generation = m_linkGeneration;
+    QTimer::singleShot(0, this, [this, generation] {
+        if (generation != m_linkGeneration || m_tcpMode)
+            return;
+        connected();
+        m_udpHeartbeatTimer->start(m_timings.heartbeatMs);
+        m_udpPollTimer->start(m_timings.udpPollMs);
+    });
 }
 
 void ZQTCPSocket::displayError(QAbstractSocket::SocketError)
 {
-    if (m_tcpMode && !m_reconnectTimer->isActive())
+    if (!m_tcpMode)
+        return;
+    // A refused or unreachable connection fails its attempt at once.
+    if (m_attempt != Attempt::None && m_tcpSocket->state() != QAbstractSocket::ConnectedState) {
+        const Attempt attempt = m_attempt;
+        failTcpAttempt();
+        if (attempt == Attempt::First)
+            return;
+    }
+    if (m_reconnectEnabled && !m_reconnectTimer->isActive())
         m_reconnectTimer->start(m_timings.reconnectMs);
 }
 
@@ -190,14 +254,9 @@ void ZQTCPSocket::reConnectSlot()
         startUdpCycle();
         return;
     }
-    if (!m_reconnectEnabled || m_connecting)
+    if (!m_reconnectEnabled || m_attempt != Attempt::None)
         return;
-    m_connecting = true;
-    abortTcpQuietly();
-    m_tcpSocket->connectToHost(m_data->m_address, quint16(m_data->m_port), QIODevice::ReadWrite);
-    if (!m_tcpSocket->waitForConnected(m_timings.reconnectWaitMs))
-        abortTcpQuietly();
-    m_connecting = false;
+    startTcpAttempt(Attempt::Reconnect, m_timings.reconnectWaitMs);
 }
 
 void ZQTCPSocket::disConnect()
@@ -226,6 +285,8 @@ void ZQTCPSocket::resetDisConnect(bool disconnetType)
         m_heartbeatTimer->stop();
         m_reconnectTimer->stop();
         m_reconnectEnabled = false;
+        m_attempt = Attempt::None;
+        m_connectWait->stop();
         abortTcpQuietly();
         m_tcpSocket->close();
     } else {
@@ -234,6 +295,7 @@ void ZQTCPSocket::resetDisConnect(bool disconnetType)
         m_udpSocket->abort();
         m_udpSocket->close();
         m_udpWatchdog->stop();
+        ++m_linkGeneration;
     }
 }
 

@@ -30,15 +30,21 @@ public:
                 QObject *parent = nullptr);
     ~ZQTCPSocket() override;
 
-    // Opens the link now (as newConnect()); true when a TCP connection is
-    // established (always false in UDP mode).
+    // Opens the link now (as newConnect()). A TCP connection is awaited
+    // without blocking: it comes up through connected(), or tcpConnectFail()
+    // follows within the first-connect wait. Returns whether a TCP
+    // connection is already established (always false in UDP mode).
     bool connectNow();
+    // Ends the current link as a drop would (the room is entered again on
+    // the next link): used when the server stops answering on a live link.
+    void dropLink();
 
     bool isTcpMode() const { return m_tcpMode; }
     bool isTcpConnected() const;
     bool isUdpRunning() const;
     bool isHeartbeatRunning() const;
     bool isReconnectTimerRunning() const;
+    bool isConnecting() const { return m_attempt != Attempt::None; }
 
     // A partial line longer than this is dropped (up to its line feed).
     static constexpr int kMaxReadBuffer = 16 * 1024 * 1024;
@@ -62,6 +68,13 @@ public slots:
     void resetDisConnect(bool disconnetType);
 
 private:
+    // What a TCP connection in progress was started by.
+    enum class Attempt { None, First, Reconnect };
+
+    void startTcpAttempt(Attempt attempt, int waitMs);
+    void onTcpConnected();
+    void onConnectWaitOver();
+    void failTcpAttempt();
     void startUdpCycle();
     void stopUdpTimers();
     void reloadUdpTarget();
@@ -81,7 +94,7 @@ private:
     QTimer *m_reconnectTimer;
     QTcpSocket *m_tcpSocket;
     bool m_reconnectEnabled = true;
-    bool m_connecting = false;
+    Attempt m_attempt = Attempt::None;
     bool m_tcpMode = true;
     QUdpSocket *m_udpSocket;
     QTimer *m_udpHeartbeatTimer;
@@ -90,4 +103,5 @@ private:
     quint16 m_udpPort = 0;
     QTimer *m_udpWatchdog;
     bool m_watchdogResetPending = false;
+    QTimer *m_connectWait;
 };

@@ -66,8 +66,6 @@ public:
     QString m_currentChildDocId;
     QString m_currentDocId;
     int m_currentCoursewarePage = -1;
-    // The local user is the lesson's first ("A") student.
-    bool m_isFirstStudent = false;
 
     // Looks the child document up in the courseware map and makes it the
     // page shown now; false (position -1) when no document holds it.

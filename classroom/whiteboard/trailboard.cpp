@@ -1,6 +1,7 @@
 #include "trailboard.h"
 
 #include "model/boardcommands.h"
+#include "connection/linkevents.h"
 #include "connection/sockethandler.h"
 #include "connection/zqtcpsocket.h"
 #include "getoffsetimage.h"
@@ -143,7 +144,7 @@ TrailCommands::BoardGeometry TrailBoard::geometry() const
 
 double TrailBoard::penScale() const
 {
-    const double reference = StudentData::instance()->m_boardHeight;
+    const double reference = studentData()->m_boardHeight;
     if (reference <= 0 || height() <= 0)
         return 1.0;
     return reference / height();
@@ -274,7 +275,7 @@ void TrailBoard::setCursorShapeTypes(int types)
 void TrailBoard::drawPage(MessageModel model)
 {
     m_shownPage = model;
-    const double reference = StudentData::instance()->m_boardHeight;
+    const double reference = studentData()->m_boardHeight;
     if (model.height < 1.0) {
         m_offsetY = 0;
         m_shownPage.offsetY = 0;
@@ -463,69 +464,81 @@ void TrailBoard::onSigSendUrl(QString urls, double width, double height)
 
 void TrailBoard::onSigSendDocIDPageNo(QString docs)
 {
-    context()->showCoursewarePage(docs);
+    parameters()->showCoursewarePage(docs);
     emit updateFileurlCOntent();
-}
-
-TemporaryParameter *TrailBoard::context() const
-{
-    return m_handler ? m_handler->params() : TemporaryParameter::instance();
 }
 
 void TrailBoard::setCoursewareMap(const QMap<QString, QStringList> &map)
 {
-    context()->m_coursewareMap = map;
+    parameters()->m_coursewareMap = map;
 }
 
 int TrailBoard::coursewarePosition() const
 {
-    return context()->m_currentCoursewarePage;
+    return parameters()->m_currentCoursewarePage;
 }
 
 QString TrailBoard::coursewareDocId() const
 {
-    return context()->m_currentChildDocId;
+    return parameters()->m_currentChildDocId;
 }
 
 // ---------------------------------------------------------------- handler events
 
+StudentData *TrailBoard::studentData() const
+{
+    // A board always works with its connection's context; only a board
+    // without a connection (tests of the drawing alone) has none of its own.
+    return m_handler ? m_handler->studentData() : StudentData::instance();
+}
+
+TemporaryParameter *TrailBoard::parameters() const
+{
+    return m_handler ? m_handler->parameters() : TemporaryParameter::instance();
+}
+
 QString TrailBoard::ownId() const
 {
-    return StudentData::instance()->m_selfUser.id;
+    return studentData()->m_selfUser.id;
 }
 
 bool TrailBoard::isFirstStudent() const
 {
-    return context()->m_isFirstStudent;
+    return studentData()->m_selfUser.type == QLatin1String("A");
 }
 
 bool TrailBoard::isClassInProgress() const
 {
-    return context()->m_isStartClass;
+    return parameters()->m_isStartClass;
 }
 
 void TrailBoard::onSigEnterOrSync(int sync)
 {
+    using namespace LinkEvents;
     switch (sync) {
-    case 0:
-    case 1:
+    case EnterFailed:
+    case Entered:
     case 9:
-    case 10:
-    case 12:
+    case LeaveRequest:
+    case PageNotDeletable:
     case 13:
-    case 14:
-    case 50:
-    case 52:
-    case 61:
-    case 68:
-    case 88:
+    case OnlineState:
+    case FinishRequest:
+    case AppHidden:
+    case SupplierChanged:
+    case DeviceStateChanged:
+    case KickedOut:
+    case LinkConnecting:
+    case LinkLost:
+    case LinkRetryingSlowly:
+    case LinkUp:
         emit sigPromptInterface(QString::number(sync));
         break;
-    case 2:
+    case SyncComplete:
         emit sigPromptInterface(QStringLiteral("2"));
         emit sigPromptInterface(isFirstStudent() ? QStringLiteral("22") : QStringLiteral("23"));
         break;
-    case 3:
+    case FirstStudentEntered:
         if (isFirstStudent())
             emit sigPromptInterface(QStringLiteral("4"));
         else
@@ -534,18 +547,18 @@ void TrailBoard::onSigEnterOrSync(int sync)
     case 4:
         emit sigPromptInterface(QStringLiteral("51"));
         break;
-    case 6:
+    case OnlineStateAsListener:
         send(BoardCommands::enterRoomGranted(ownId()), true, false);
         emit sigPromptInterface(QStringLiteral("6"));
         break;
-    case 8:
+    case PageTurnRequest:
         if (isFirstStudent())
             emit sigPromptInterface(QStringLiteral("8"));
         break;
-    case 11:
+    case EnterRequest:
         emit sigPromptInterface(isFirstStudent() ? QStringLiteral("11") : QStringLiteral("b_Online"));
         break;
-    case 18:
+    case NoPages:
         emit sigPromptInterface(QStringLiteral("lodingCourseFail"));
         break;
     default:
@@ -556,7 +569,7 @@ void TrailBoard::onSigEnterOrSync(int sync)
 void TrailBoard::onSigAuthtrail(QMap<QString, QString> contents)
 {
     m_brushPermissions = contents;
-    TemporaryParameter *params = TemporaryParameter::instance();
+    TemporaryParameter *params = parameters();
     const QString id = ownId();
     if (contents.contains(id))
         params->m_userBrushPermissions = contents.value(id);
@@ -584,7 +597,7 @@ void TrailBoard::onStudentEndClass(QString usrid)
 
 void TrailBoard::changedWay(QString supplier)
 {
-    TemporaryParameter::instance()->m_supplier = supplier;
+    parameters()->m_supplier = supplier;
     emit sigPromptInterface(QStringLiteral("changedWay"));
 }
 
@@ -609,14 +622,14 @@ void TrailBoard::setInterfaceUrls(QString urls)
 
 void TrailBoard::startClassBegin()
 {
-    const TemporaryParameter *params = TemporaryParameter::instance();
+    const TemporaryParameter *params = parameters();
     const QString audioName = params->m_supplier == QLatin1String("1") ? QStringLiteral("shengwang") : QString();
     send(BoardCommands::startClass(params->m_videoFlag, params->m_supplier, audioName), true, false);
 }
 
 void TrailBoard::handlePageRequest(bool requests)
 {
-    TemporaryParameter *params = TemporaryParameter::instance();
+    TemporaryParameter *params = parameters();
     send(BoardCommands::auth(QStringLiteral("gotoPage"), params->m_pageRequestUserId,
                              requests ? QStringLiteral("1") : QStringLiteral("0")),
          true, false);
@@ -649,14 +662,14 @@ void TrailBoard::disconnectSocket()
 
 void TrailBoard::handlLeaveClassroom(bool leaves)
 {
-    send(BoardCommands::auth(QStringLiteral("exit"), TemporaryParameter::instance()->m_applyExitUserId,
+    send(BoardCommands::auth(QStringLiteral("exit"), parameters()->m_applyExitUserId,
                              leaves ? QStringLiteral("1") : QStringLiteral("0")),
          true, false);
 }
 
 void TrailBoard::handlEnterClassroom(bool enters)
 {
-    send(BoardCommands::auth(QStringLiteral("enterRoom"), TemporaryParameter::instance()->m_enterRoomRequestUserId,
+    send(BoardCommands::auth(QStringLiteral("enterRoom"), parameters()->m_enterRoomRequestUserId,
                              enters ? QStringLiteral("1") : QStringLiteral("0")),
          true, false);
 }
@@ -703,14 +716,14 @@ void TrailBoard::directSendInformation(QString contents)
 
 void TrailBoard::selectWidgetType(int types)
 {
-    send(BoardCommands::auth(QStringLiteral("exitRequest"), TemporaryParameter::instance()->m_applyExitUserId,
+    send(BoardCommands::auth(QStringLiteral("exitRequest"), parameters()->m_applyExitUserId,
                              QString::number(types)),
          true, false);
 }
 
 void TrailBoard::agreeEndLesson(int types)
 {
-    send(BoardCommands::auth(QStringLiteral("finishResp"), TemporaryParameter::instance()->m_applyExitUserId,
+    send(BoardCommands::auth(QStringLiteral("finishResp"), parameters()->m_applyExitUserId,
                              QString::number(types)),
          true, false);
 }
@@ -727,7 +740,7 @@ void TrailBoard::setOperationVideoOrAudio(QString userId, QString videos, QStrin
 
 void TrailBoard::setOpenSutdentVideo(QString videoType)
 {
-    send(BoardCommands::changeAudio(videoType, TemporaryParameter::instance()->m_supplier), true, false);
+    send(BoardCommands::changeAudio(videoType, parameters()->m_supplier), true, false);
 }
 
 void TrailBoard::setChangeOldIpToNew()
@@ -739,7 +752,7 @@ void TrailBoard::setChangeOldIpToNew()
 
 void TrailBoard::setAisle(QString aisle)
 {
-    TemporaryParameter::instance()->m_supplier = aisle;
+    parameters()->m_supplier = aisle;
 }
 
 void TrailBoard::setSigSendIpLostDelay(QString infor)

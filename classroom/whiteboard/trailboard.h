@@ -13,6 +13,7 @@
 
 class GetOffsetImage;
 class SocketHandler;
+class StudentData;
 class TemporaryParameter;
 
 // The whiteboard surface: turns mouse input into smoothed strokes on a
@@ -45,12 +46,10 @@ public:
     QMap<QString, QString> brushPermissions() const { return m_brushPermissions; }
     // Courseware map (document name -> child document ids) searched by
     // onSigSendDocIDPageNo, and what the last search found; kept in the live
-    // lesson values of the handler (context()).
+    // lesson values of the handler (parameters()).
     void setCoursewareMap(const QMap<QString, QStringList> &map);
     int coursewarePosition() const;
     QString coursewareDocId() const;
-    // The live lesson values: the handler's, or the process-wide ones.
-    TemporaryParameter *context() const;
     void setEmotionCache(const EmotionCache &cache) { m_emotions = cache; }
 
     // ---- drawing operations ----
@@ -190,6 +189,8 @@ private:
     void rerender();
     void applyCursor();
     int currentPageIndex() const;
+    StudentData *studentData() const;
+    TemporaryParameter *parameters() const;
     QString ownId() const;
     bool isFirstStudent() const;
     bool isClassInProgress() const;

@@ -1,5 +1,7 @@
 #include "boardcommands.h"
 
+#include "jsontext.h"
+
 #include <QJsonDocument>
 
 namespace BoardCommands {
@@ -37,7 +39,7 @@ QString cursor(double x, double y)
 
 QString magicface(const QString &url)
 {
-    return QStringLiteral("0#{\"command\":\"magicface\",\"content\":\"%1\",\"domain\":\"control\"}").arg(url);
+    return QStringLiteral("0#{\"command\":\"magicface\",\"content\":\"%1\",\"domain\":\"control\"}").arg(JsonText::escaped(url));
 }
 
 QString exitRoomSystem()
@@ -58,13 +60,13 @@ QString finishClass()
 QString startClass(const QString &videoType, const QString &supplier, const QString &audioName)
 {
     return QStringLiteral("SYSTEM{\"command\":\"startClass\",\"content\":{\"videoType\":\"%1\",\"supplier\":\"%2\",\"audioName\":\"%3\"},\"domain\":\"system\"}")
-        .arg(videoType, supplier, audioName);
+        .arg(JsonText::escaped(videoType), JsonText::escaped(supplier), JsonText::escaped(audioName));
 }
 
 QString changeAudio(const QString &videoType, const QString &supplier)
 {
     return QStringLiteral("SYSTEM{\"command\":\"changeAudio\",\"content\":{\"videoType\":\"%1\",\"supplier\":\"%2\",\"audioName\":\"\"},\"domain\":\"system\"}")
-        .arg(videoType, supplier);
+        .arg(JsonText::escaped(videoType), JsonText::escaped(supplier));
 }
 
 QString totalTime()
@@ -74,7 +76,7 @@ QString totalTime()
 
 QString enterRoomGranted(const QString &userId)
 {
-    return QStringLiteral("{\"domain\":\"auth\",\"command\":\"enterRoom\",\"content\":{\"userId\":\"%1\",\"auth\":\"1\"}}").arg(userId);
+    return QStringLiteral("{\"domain\":\"auth\",\"command\":\"enterRoom\",\"content\":{\"userId\":\"%1\",\"auth\":\"1\"}}").arg(JsonText::escaped(userId));
 }
 
 QString auth(const QString &name, const QString &userId, const QString &authValue)

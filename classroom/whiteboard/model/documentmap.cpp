@@ -1,5 +1,8 @@
 #include "documentmap.h"
 
+#include "commandkind.h"
+#include "jsontext.h"
+
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,28 +16,6 @@ const QString DocumentMap::kDefaultDocId = QStringLiteral("DEFAULT");
 
 namespace {
 
-// Values inside commands are texts; numbers sent as JSON numbers are read as
-// their decimal text so that ids and indices still match.
-QString valueText(const QJsonValue &value)
-{
-    if (value.isString())
-        return value.toString();
-    if (value.isDouble()) {
-        const double number = value.toDouble();
-        if (std::floor(number) == number && std::fabs(number) < 1e15)
-            return QString::number(static_cast<qlonglong>(number));
-        return QString::number(number);
-    }
-    return QString();
-}
-
-// Sizes and offsets; text that is no finite number reads as 0.
-double valueNumber(const QJsonValue &value)
-{
-    const double number = value.isDouble() ? value.toDouble() : value.toString().toDouble();
-    return std::isfinite(number) ? number : 0.0;
-}
-
 // A page index; numbers beyond the int range are kept at its ends so that
 // they still clamp to the last page instead of reading as 0.
 int pageNumber(const QString &text)
@@ -47,20 +28,6 @@ int pageNumber(const QString &text)
     if (!ok || std::isnan(number))
         return 0;
     return int(qBound<double>(INT_MIN, number, INT_MAX));
-}
-
-// Draw commands of the exercises that leave the pages as they are.
-bool isExerciseCommand(const QString &command)
-{
-    return command.contains(QLatin1String("questionAnswer"))
-        || command.contains(QLatin1String("answerPicture"))
-        || command == QLatin1String("correct");
-}
-
-bool isStrokeCommand(const QString &command)
-{
-    return command == QLatin1String("trail") || command == QLatin1String("polygon")
-        || command == QLatin1String("ellipse");
 }
 
 } // namespace
@@ -95,7 +62,7 @@ ModelUpdate DocumentMap::excuteMsg(const QString &command, const QJsonObject &ob
     update.handled = true;
 
     if (update.domain == QLatin1String("draw")) {
-        if (isStrokeCommand(name)) {
+        if (CommandKind::isStroke(name)) {
             update.isStroke = true;
             if (MessageModel *page = currentPagePtr())
                 page->commands.append(Msg(command, senderId));
@@ -132,14 +99,14 @@ ModelUpdate DocumentMap::excuteMsg(const QString &command, const QJsonObject &ob
     } else if (update.domain == QLatin1String("control")
                && name.contains(QLatin1String("zoomInOut"))) {
         // The scroll position of a long picture belongs to the page shown.
-        setOffsetY(valueNumber(content.value(QStringLiteral("offsetY"))));
+        setOffsetY(JsonText::number(content.value(QStringLiteral("offsetY"))));
     } else {
         // Other domains belong to the connection handler.
         update.handled = false;
         return update;
     }
 
-    if (!update.handled && !isExerciseCommand(name))
+    if (!update.handled && !CommandKind::isExerciseOnly(name))
         qDebug().noquote() << "DocumentMap::excuteMsg::unknown command" << command;
     clampPageIndex();
     return update;
@@ -308,11 +275,11 @@ ModelEvent DocumentMap::questionEvent(const QString &planId, const QString &colu
 
 void DocumentMap::applyCourseware(const QJsonObject &content)
 {
-    const QString docId = valueText(content.value(QStringLiteral("docId")));
+    const QString docId = JsonText::text(content.value(QStringLiteral("docId")));
     const QJsonArray urls = content.value(QStringLiteral("urls")).toArray();
     const auto appendUrls = [&urls](QList<MessageModel> *pages) {
         for (const QJsonValue &url : urls)
-            pages->append(MessageModel(1, valueText(url), 1.0, 1.0));
+            pages->append(MessageModel(1, JsonText::text(url), 1.0, 1.0));
     };
 
     if (m_docPages.contains(kDefaultDocId)) {
@@ -337,7 +304,7 @@ void DocumentMap::applyCourseware(const QJsonObject &content)
 void DocumentMap::applyGoto(const QJsonObject &content, ModelUpdate *update)
 {
     // The page may be preceded by a document id and "|".
-    QString text = valueText(content.value(QStringLiteral("page")));
+    QString text = JsonText::text(content.value(QStringLiteral("page")));
     const int bar = text.lastIndexOf(QLatin1Char('|'));
     if (bar >= 0)
         text = text.mid(bar + 1);
@@ -397,9 +364,9 @@ void DocumentMap::applyDelete(ModelUpdate *update)
 
 void DocumentMap::applyPicture(const QJsonObject &content)
 {
-    const QString url = valueText(content.value(QStringLiteral("url")));
-    const double width = valueNumber(content.value(QStringLiteral("width")));
-    const double height = valueNumber(content.value(QStringLiteral("height")));
+    const QString url = JsonText::text(content.value(QStringLiteral("url")));
+    const double width = JsonText::number(content.value(QStringLiteral("width")));
+    const double height = JsonText::number(content.value(QStringLiteral("height")));
     const QString questionId = currentColumn(nullptr, nullptr) ? QStringLiteral("-1")
                                                                : QStringLiteral("-2");
     QList<MessageModel> &pages = currentPages();
@@ -434,7 +401,7 @@ void DocumentMap::applyQuestion(bool running, ModelUpdate *update)
 
 void DocumentMap::applyLessonPlan(const QJsonObject &content)
 {
-    const QString planId = valueText(content.value(QStringLiteral("planId")));
+    const QString planId = JsonText::text(content.value(QStringLiteral("planId")));
     const QJsonArray columns = content.value(QStringLiteral("columns")).toArray();
     if (columns.isEmpty()) {
         m_currentPageIndex = 1;
@@ -442,7 +409,7 @@ void DocumentMap::applyLessonPlan(const QJsonObject &content)
     }
     for (const QJsonValue &value : columns) {
         const QJsonObject column = value.toObject();
-        const QString columnId = valueText(column.value(QStringLiteral("columnId")));
+        const QString columnId = JsonText::text(column.value(QStringLiteral("columnId")));
         const QString key = planId + QLatin1Char('|') + columnId;
         QList<MessageModel> pages;
         if (m_docPages.contains(kDefaultDocId)) {
@@ -457,7 +424,7 @@ void DocumentMap::applyLessonPlan(const QJsonObject &content)
         }
         const QJsonArray questions = column.value(QStringLiteral("questions")).toArray();
         for (const QJsonValue &question : questions)
-            pages.append(MessageModel(1, QString(), 1.0, 1.0, valueText(question), columnId));
+            pages.append(MessageModel(1, QString(), 1.0, 1.0, JsonText::text(question), columnId));
         m_docPages.insert(key, pages);
         m_currentDocId = key;
     }
@@ -465,8 +432,8 @@ void DocumentMap::applyLessonPlan(const QJsonObject &content)
 
 void DocumentMap::applyColumn(const QJsonObject &content, ModelUpdate *update)
 {
-    const QString planId = valueText(content.value(QStringLiteral("planId")));
-    const QString columnId = valueText(content.value(QStringLiteral("columnId")));
+    const QString planId = JsonText::text(content.value(QStringLiteral("planId")));
+    const QString columnId = JsonText::text(content.value(QStringLiteral("columnId")));
     const QString key = planId + QLatin1Char('|') + columnId;
     if (!m_docPages.contains(key))
         return;
@@ -498,8 +465,8 @@ void DocumentMap::applyAutoPicture(const QJsonObject &content)
     MessageModel *page = currentPagePtr();
     if (!page)
         return;
-    page->url = valueText(content.value(QStringLiteral("imageUrl")));
-    page->width = valueNumber(content.value(QStringLiteral("imgWidth")));
-    page->height = valueNumber(content.value(QStringLiteral("imgHeight")));
+    page->url = JsonText::text(content.value(QStringLiteral("imageUrl")));
+    page->width = JsonText::number(content.value(QStringLiteral("imgWidth")));
+    page->height = JsonText::number(content.value(QStringLiteral("imgHeight")));
     page->questionBtnStatus = false;
 }

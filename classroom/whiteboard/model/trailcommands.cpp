@@ -1,5 +1,7 @@
 #include "trailcommands.h"
 
+#include "jsontext.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -44,14 +46,6 @@ QJsonObject drawCommand(const QString &command, const QJsonObject &content)
                        {QStringLiteral("content"), content}};
 }
 
-// Numbers inside commands are texts; a number sent as a JSON number is read
-// too. Anything that is no finite number reads as 0.
-double numberValue(const QJsonValue &value)
-{
-    const double number = value.isDouble() ? value.toDouble() : value.toString().toDouble();
-    return std::isfinite(number) ? number : 0.0;
-}
-
 } // namespace
 
 QString undoCommand(int pageIndex)
@@ -88,7 +82,7 @@ QString pictureCommand(int pageIndex, const QString &url, double width, double h
 {
     return QStringLiteral("{\"domain\":\"draw\",\"command\":\"picture\",\"content\":{\"pageIndex\":"
                           "\"%1\",\"url\":\"%2\",\"width\":\"%3\",\"height\":\"%4\"}}")
-        .arg(QString::number(pageIndex), url, fixed6(width), fixed6(height));
+        .arg(QString::number(pageIndex), JsonText::escaped(url), fixed6(width), fixed6(height));
 }
 
 QString zoomInOutCommand(double offsetY, double zoomRate)
@@ -106,7 +100,7 @@ QString autoPictureCommand(int pageIndex, const QString &planId, const QString &
                           "\"pageIndex\":\"%1\",\"planId\":\"%2\",\"columnId\":\"%3\","
                           "\"imageUrl\":\"%4\",\"questionId\":\"%5\",\"imgWidth\":\"%6\","
                           "\"imgHeight\":\"%7\"}}")
-        .arg(QString::number(pageIndex), planId, columnId, imageUrl, questionId,
+        .arg(QString::number(pageIndex), JsonText::escaped(planId), JsonText::escaped(columnId), JsonText::escaped(imageUrl), JsonText::escaped(questionId),
              QString::number(imgWidth), QString::number(imgHeight));
 }
 
@@ -114,7 +108,7 @@ QString columnCommand(int pageIndex, const QString &planId, const QString &colum
 {
     return QStringLiteral("{\"command\":\"column\",\"domain\":\"draw\",\"content\":{"
                           "\"pageIndex\":\"%1\",\"planId\":\"%2\",\"columnId\":\"%3\"}}")
-        .arg(QString::number(pageIndex), planId, columnId);
+        .arg(QString::number(pageIndex), JsonText::escaped(planId), JsonText::escaped(columnId));
 }
 
 double commandY(double viewY, const BoardGeometry &board)
@@ -265,7 +259,7 @@ DrawCommand parseDrawCommand(const QString &command)
 
     result.command = object.value(QStringLiteral("command")).toString();
     const QJsonObject content = object.value(QStringLiteral("content")).toObject();
-    result.width = numberValue(content.value(QStringLiteral("width")));
+    result.width = JsonText::number(content.value(QStringLiteral("width")));
     result.color = content.value(QStringLiteral("color")).toString();
 
     const auto readPoints = [&content]() {
@@ -274,8 +268,8 @@ DrawCommand parseDrawCommand(const QString &command)
         points.reserve(trail.size());
         for (const QJsonValue &v : trail) {
             const QJsonObject p = v.toObject();
-            points.append(QPointF(numberValue(p.value(QStringLiteral("x"))),
-                                  numberValue(p.value(QStringLiteral("y")))));
+            points.append(QPointF(JsonText::number(p.value(QStringLiteral("x"))),
+                                  JsonText::number(p.value(QStringLiteral("y")))));
         }
         return points;
     };
@@ -289,11 +283,11 @@ DrawCommand parseDrawCommand(const QString &command)
         result.points = readPoints();
     } else if (result.command == QLatin1String("ellipse")) {
         result.kind = DrawCommand::Ellipse;
-        result.rect = QRectF(numberValue(content.value(QStringLiteral("rectX"))),
-                             numberValue(content.value(QStringLiteral("rectY"))),
-                             numberValue(content.value(QStringLiteral("rectWidth"))),
-                             numberValue(content.value(QStringLiteral("rectHeight"))));
-        result.angle = numberValue(content.value(QStringLiteral("angle")));
+        result.rect = QRectF(JsonText::number(content.value(QStringLiteral("rectX"))),
+                             JsonText::number(content.value(QStringLiteral("rectY"))),
+                             JsonText::number(content.value(QStringLiteral("rectWidth"))),
+                             JsonText::number(content.value(QStringLiteral("rectHeight"))));
+        result.angle = JsonText::number(content.value(QStringLiteral("angle")));
     } else {
         result.kind = DrawCommand::Other;
     }

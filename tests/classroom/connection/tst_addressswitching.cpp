@@ -1,5 +1,6 @@
 #include "linkfixture.h"
 
+#include "connection/linkevents.h"
 #include "connection/resetipsettingfile.h"
 #include "connection/zqtcpsocket.h"
 
@@ -36,6 +37,9 @@ private slots:
     void walkMovesToNextAndWraps();
     void protocolFlipsAfterOneRoundAndGivesUpAfterTwo();
     void thirdDropSwitchesTwoDoNot();
+    void switchedLinkStaysUp_data();
+    void switchedLinkStaysUp();
+    void failedWalkKeepsLookingSlowly();
     void serverOrderedMoveEntersWithFlagC();
     void serverListFetched();
     void lateServerListIsIgnored();
@@ -44,7 +48,7 @@ private:
     bool startWithThreeAddresses();
     QString listenerName(int index, bool tcp = true) const;
     // Enter requests the server received on one listener.
-    QStringList entersAt(int listenerIndex) const;
+    QStringList entersAt(int listenerIndex, bool tcp = true) const;
 
     std::unique_ptr<LinkFixture> m_fx;
 };
@@ -74,9 +78,9 @@ QString TstAddressSwitching::listenerName(int index, bool tcp) const
     return QStringLiteral("%1:%2").arg(l.address.toString()).arg(tcp ? l.tcpPort : l.udpPort);
 }
 
-QStringList TstAddressSwitching::entersAt(int listenerIndex) const
+QStringList TstAddressSwitching::entersAt(int listenerIndex, bool tcp) const
 {
-    const QString name = listenerName(listenerIndex);
+    const QString name = listenerName(listenerIndex, tcp);
     return m_fx->incoming([&](const WireEvent &e) {
         return e.listener == name && e.text.contains(QStringLiteral("\"command\":\"enterRoom\""));
     });
@@ -168,6 +172,99 @@ void TstAddressSwitching::thirdDropSwitchesTwoDoNot()
     QCOMPARE(results.at(1).at(0).toString(), QStringLiteral("autoChangeIpSuccess"));
     QVERIFY(!handler->isSwitching());
     QCOMPARE(handler->lostLinkCount(), 0);
+}
+
+void TstAddressSwitching::switchedLinkStaysUp_data()
+{
+    QTest::addColumn<bool>("tcp");
+    QTest::newRow("tcp") << true;
+    QTest::newRow("udp") << false;
+}
+
+void TstAddressSwitching::switchedLinkStaysUp()
+{
+    // The switch must not run inside the transport's handling of the drop:
+    // over TCP the transport would then arm its reconnect against the new
+    // link and enter again later; over UDP it would come up twice.
+    QFETCH(bool, tcp);
+    QVERIFY(startWithThreeAddresses());
+    ClassroomServer::Faults faults = m_fx->server()->faults();
+    faults.udpDropSilenceMs = 400;
+    m_fx->server()->setFaults(faults);
+    m_fx->timings.udpWatchdogMs = 300;
+    m_fx->timings.heartbeatMs = 100;
+    // An enter request sent into the server's silence is lost like a dropped
+    // datagram; the client asks again after this long.
+    m_fx->timings.handshakeMs = 1000;
+    m_fx->data->m_socketFlag = tcp;
+    m_fx->params->m_serverList = entries(m_fx->server()->serverList()).mid(0, 2);   // .1 and .2
+    m_fx->createHandler();
+    SocketHandler *handler = m_fx->handler.get();
+    QVERIFY(m_fx->waitEntered());
+    m_fx->server()->startClass(m_fx->lessonId);
+    QTRY_VERIFY(handler->documents().classStarted());
+    QSignalSpy results(handler, &SocketHandler::autoChangeIpResult);
+    int upsSinceSwitch = 0;
+    connect(handler->transport(), &ZQTCPSocket::hasNetConnects, handler, [&](bool online) {
+        if (online && !results.isEmpty())
+            ++upsSinceSwitch;
+    });
+
+    // Drops until the switch starts (a silenced UDP peer may count twice).
+    for (int drop = 0; drop < 6 && results.isEmpty(); ++drop) {
+        faults.dropLinkAfter = 1;   // the next message from the client
+        m_fx->server()->setFaults(faults);
+        QTRY_VERIFY(!handler->isEntered() || !results.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(handler->isEntered() || !results.isEmpty(), 10000);
+    }
+    QCOMPARE(results.value(0).value(0).toString(), QStringLiteral("showAutoChangeIpview"));
+    QTRY_COMPARE(entersAt(1, tcp).size(), 1);
+    QVERIFY(m_fx->waitEntered());
+
+    // A stroke the server does not acknowledge waits on the new link.
+    faults = m_fx->server()->faults();
+    faults.withholdAcks = true;
+    m_fx->server()->setFaults(faults);
+    handler->sendCommand(LinkFixture::trail(QStringLiteral("sw0001")), true, false);
+    QTRY_COMPARE(m_fx->incomingContaining(QStringLiteral("sw0001")).size(), 1);
+
+    // Well past the reconnect and heartbeat marks, the new link is the one
+    // link: entered once, up once, the stroke sent once.
+    QTest::qWait(12 * qMax(m_fx->timings.reconnectMs, m_fx->timings.heartbeatMs));
+    QCOMPARE(entersAt(1, tcp).size(), 1);
+    QCOMPARE(upsSinceSwitch, 1);
+    QVERIFY(handler->isEntered());
+    QCOMPARE(m_fx->incomingContaining(QStringLiteral("sw0001")).size(), 1);
+    QCOMPARE(results.last().at(0).toString(), QStringLiteral("autoChangeIpSuccess"));
+}
+
+void TstAddressSwitching::failedWalkKeepsLookingSlowly()
+{
+    // Every address refuses: the walk gives up, yet keeps trying the list at
+    // a slow pace, and finds the server once it is back.
+    QVERIFY(startWithThreeAddresses());
+    for (int i = 0; i < 3; ++i)
+        m_fx->sandbox->setRefusal(i, ClassroomServer::Refusal::StopListening);
+    m_fx->params->m_serverList = entries(m_fx->server()->serverList()).mid(1, 1);   // .2, then the launch .1
+    m_fx->timings.slowRetryMs = 200;
+    m_fx->createHandler(false);
+    SocketHandler *handler = m_fx->handler.get();
+    QSignalSpy results(handler, &SocketHandler::autoChangeIpResult);
+    QSignalSpy codes(handler, &SocketHandler::sigEnterOrSync);
+    // Five attempts give up (two per protocol, then the fifth fails).
+    for (int i = 0; i < 5; ++i)
+        handler->autoChangeIp();
+    QTRY_VERIFY(handler->isRetryingSlowly());
+    QCOMPARE(results.last().at(0).toString(), QStringLiteral("autoChangeIpFail"));
+
+    for (int i = 0; i < 3; ++i)
+        m_fx->sandbox->setRefusal(i, ClassroomServer::Refusal::None);
+    QVERIFY(m_fx->waitEntered(10000));
+    QVERIFY(!handler->isRetryingSlowly());
+    bool toldRetrying = false;
+    for (const QList<QVariant> &code : codes)
+        toldRetrying = toldRetrying || code.at(0).toInt() == LinkEvents::LinkRetryingSlowly;
+    QVERIFY(toldRetrying);
 }
 
 void TstAddressSwitching::serverOrderedMoveEntersWithFlagC()

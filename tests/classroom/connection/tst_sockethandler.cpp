@@ -1,11 +1,17 @@
 #include "linkfixture.h"
 
 #include "connection/linkcodec.h"
+#include "connection/linkevents.h"
+#include "whiteboard/model/boardcommands.h"
 #include "connection/messageformat.h"
 #include "connection/zqtcpsocket.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 
 namespace {
@@ -49,6 +55,9 @@ private slots:
     void localCommandsBeforeStartStayLocal();
     void audioQualityAndHeartbeat();
     void goPageOutsideDocumentIsIgnored();
+    void startAndGrantGoOutBeforeTheClassStarts();
+    void quotesInLaunchValuesStillEnter();
+    void unansweredEnterDropsAndEntersAgain();
 
 private:
     // A sent message as the server records it: ids appended, no "SYSTEM".
@@ -120,9 +129,15 @@ void TstSocketHandler::wholeFlow()
              QStringList{withIds(MessageFormat::onlineStateRequest(5))});
     QCOMPARE(handler->documents().currentPage().commands.size(), 45);
     QCOMPARE(handler->includeSelfFlag(), QStringLiteral("0"));
-    QVERIFY(codes.size() >= 2);
-    QCOMPARE(codes.at(0).at(0).toInt(), 1);
-    QCOMPARE(codes.at(1).at(0).toInt(), 2);
+    // The room's own events, after the link's (connecting, up).
+    QList<int> roomCodes;
+    for (const QList<QVariant> &code : codes)
+        if (code.at(0).toInt() < LinkEvents::LinkConnecting)
+            roomCodes.append(code.at(0).toInt());
+    QVERIFY(roomCodes.size() >= 2);
+    QCOMPARE(roomCodes.at(0), int(LinkEvents::Entered));
+    QCOMPARE(roomCodes.at(1), int(LinkEvents::SyncComplete));
+    QCOMPARE(codes.at(0).at(0).toInt(), int(LinkEvents::LinkConnecting));
     QCOMPARE(lines.count(), 0);   // a synchronisation redraws pages, not single lines
 
     // The class starts: the board is reset once.
@@ -335,6 +350,95 @@ void TstSocketHandler::goPageOutsideDocumentIsIgnored()
     handler->goPage(0);
     QCOMPARE(pages.count(), 1);
     QCOMPARE(handler->documents().currentPageIndex(), 0);
+}
+
+void TstSocketHandler::startAndGrantGoOutBeforeTheClassStarts()
+{
+    // Only the board waits for the class; starting it must reach the server,
+    // or no lesson could ever be started from this client.
+    m_fx = std::make_unique<LinkFixture>();
+    Sandbox::Options options;
+    options.seedDemoRoom = false;
+    QVERIFY(m_fx->start(options));
+    m_fx->createHandler();
+    QVERIFY(m_fx->waitEntered());
+    SocketHandler *handler = m_fx->handler.get();
+    QVERIFY(!m_fx->server()->classStarted(m_fx->lessonId));
+
+    handler->sendCommand(LinkFixture::trail(QStringLiteral("gg0002")), true, false);
+    handler->sendCommand(BoardCommands::enterRoomGranted(m_fx->ownId), true, false);
+    QSignalSpy started(handler, &SocketHandler::sigOneStartClass);
+    handler->sendCommand(BoardCommands::startClass(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("shengwang")),
+                         true, false);
+    QVERIFY(m_fx->server()->waitForIncoming(QStringLiteral("\"command\":\"startClass\"")));
+    QVERIFY(started.count() > 0 || started.wait(5000));
+    QVERIFY(m_fx->server()->classStarted(m_fx->lessonId));
+    QCOMPARE(m_fx->incomingContaining(QStringLiteral("\"auth\":\"1\"")).size(), 1);
+    // The stroke drawn before the start stayed on this board.
+    QVERIFY(m_fx->incomingContaining(QStringLiteral("gg0002")).isEmpty());
+}
+
+void TstSocketHandler::quotesInLaunchValuesStillEnter()
+{
+    m_fx = std::make_unique<LinkFixture>();
+    Sandbox::Options options;
+    options.seedDemoRoom = false;
+    QVERIFY(m_fx->start(options));
+    m_fx->data->m_userName = QStringLiteral("李 \"小明\" \\ Li");
+    m_fx->data->m_md5Pwd = QStringLiteral("ab\"cd\\");
+    m_fx->data->m_sysInfo = QStringLiteral("Linux \"bookworm\"\n");
+    m_fx->createHandler();
+    QVERIFY(m_fx->waitEntered());
+    const QStringList enters = m_fx->incomingContaining(QStringLiteral("\"command\":\"enterRoom\""));
+    QCOMPARE(enters.size(), 1);
+    const QString text = enters.first();
+    QJsonParseError error;
+    const QJsonObject content = QJsonDocument::fromJson(text.mid(text.indexOf(QLatin1Char('{'))).toUtf8(), &error)
+                                    .object().value(QStringLiteral("content")).toObject();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(content.value(QStringLiteral("userName")).toString(), m_fx->data->m_userName);
+    QCOMPARE(content.value(QStringLiteral("MD5Pwd")).toString(), m_fx->data->m_md5Pwd);
+    QCOMPARE(content.value(QStringLiteral("sysInfo")).toString(), m_fx->data->m_sysInfo);
+}
+
+void TstSocketHandler::unansweredEnterDropsAndEntersAgain()
+{
+    // A server that accepts the link and then never answers: the client must
+    // not wait for ever but drop the link and enter again.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket *> peers;
+    QStringList enters;
+    connect(&silent, &QTcpServer::newConnection, &silent, [&] {
+        QTcpSocket *peer = silent.nextPendingConnection();
+        peers << peer;
+        connect(peer, &QTcpSocket::readyRead, peer, [&enters, peer] {
+            while (peer->canReadLine()) {
+                const QByteArray line = peer->readLine().trimmed();
+                if (line.startsWith("AES"))
+                    enters << QString::fromUtf8(LinkCodec::unscramble(QByteArray::fromBase64(line.mid(3))));
+            }
+        });
+    });
+    m_fx = std::make_unique<LinkFixture>();
+    Sandbox::Options options;
+    options.seedDemoRoom = false;
+    QVERIFY(m_fx->start(options));
+    m_fx->data->m_port = silent.serverPort();
+    m_fx->timings.handshakeMs = 300;
+    m_fx->timings.heartbeatMs = 60000;
+    m_fx->createHandler();
+    QSignalSpy codes(m_fx->handler.get(), &SocketHandler::sigEnterOrSync);
+
+    QTRY_VERIFY_WITH_TIMEOUT(peers.size() >= 2, 10000);
+    QTRY_VERIFY(enters.filter(QStringLiteral("\"command\":\"enterRoom\"")).size() >= 2);
+    QVERIFY(enters.filter(QStringLiteral("\"command\":\"enterRoom\"")).at(1).contains(QStringLiteral("\"flag\":\"R\"")));
+    QCOMPARE(peers.first()->state(), QAbstractSocket::UnconnectedState);
+    QVERIFY(!m_fx->handler->isEntered());
+    bool lost = false;
+    for (const QList<QVariant> &code : codes)
+        lost = lost || code.at(0).toInt() == LinkEvents::LinkLost;
+    QVERIFY(lost);
 }
 
 QTEST_GUILESS_MAIN(TstSocketHandler)

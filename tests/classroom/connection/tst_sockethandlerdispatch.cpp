@@ -25,6 +25,8 @@ private slots:
     void pageRightCodes();
     void brushPermissions();
     void controlSignals();
+    void nonFiniteRemoteValuesGoNoFurther_data();
+    void nonFiniteRemoteValuesGoNoFurther();
     void serverOrders();
     void serverMoveWithoutAddressIsIgnored_data();
     void serverMoveWithoutAddressIsIgnored();
@@ -204,6 +206,29 @@ void TstSocketHandlerDispatch::controlSignals()
     feed(QStringLiteral("{\"domain\":\"control\",\"command\":\"finishClass\",\"content\":{}}"));
     QCOMPARE(end.count(), 1);
     QVERIFY(m_params->m_lessonFinished);
+}
+
+void TstSocketHandlerDispatch::nonFiniteRemoteValuesGoNoFurther_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::newRow("cursor nan") << QStringLiteral("{\"domain\":\"control\",\"command\":\"cursor\",\"content\":{\"X\":\"nan\",\"Y\":\"0.5\"}}");
+    QTest::newRow("cursor inf") << QStringLiteral("{\"domain\":\"control\",\"command\":\"cursor\",\"content\":{\"X\":\"0.5\",\"Y\":\"-inf\"}}");
+    QTest::newRow("cursor text") << QStringLiteral("{\"domain\":\"control\",\"command\":\"cursor\",\"content\":{\"X\":\"left\",\"Y\":\"0.5\"}}");
+    QTest::newRow("zoom nan") << QStringLiteral("{\"domain\":\"control\",\"command\":\"zoomInOut\",\"content\":{\"offsetX\":\"0\",\"offsetY\":\"nan\",\"zoomRate\":\"1\"}}");
+    QTest::newRow("zoom huge") << QStringLiteral("{\"domain\":\"control\",\"command\":\"zoomInOut\",\"content\":{\"offsetX\":\"0\",\"offsetY\":\"1e999\",\"zoomRate\":\"1\"}}");
+}
+
+void TstSocketHandlerDispatch::nonFiniteRemoteValuesGoNoFurther()
+{
+    // Such values end up in pixel conversions, where they are undefined.
+    QFETCH(QString, body);
+    QSignalSpy pointer(m_handler.get(), &SocketHandler::sigPointerPosition);
+    QSignalSpy zoom(m_handler.get(), &SocketHandler::sigZoomInOut);
+    QSignalSpy offset(m_handler.get(), &SocketHandler::sigOffsetY);
+    const double offsetBefore = m_handler->documents().offsetY();
+    feed(body);
+    QCOMPARE(pointer.count() + zoom.count() + offset.count(), 0);
+    QCOMPARE(m_handler->documents().offsetY(), offsetBefore);
 }
 
 void TstSocketHandlerDispatch::serverOrders()

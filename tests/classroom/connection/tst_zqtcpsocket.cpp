@@ -34,6 +34,7 @@ private slots:
     void udpWatchdogAfterFinishStopsHeartbeat();
 
 private:
+    bool connectAndWait();
     QTcpSocket *acceptPeer();
     QByteArray readPeerLine(QTcpSocket *peer);
     void makeSocket(bool tcp);
@@ -77,6 +78,14 @@ void TstZQTCPSocket::makeSocket(bool tcp)
     m_socket = std::make_unique<ZQTCPSocket>(m_data.get(), m_params.get(), m_timings);
 }
 
+bool TstZQTCPSocket::connectAndWait()
+{
+    // The connection comes up from the event loop: connectNow() never waits.
+    QSignalSpy up(m_socket.get(), &ZQTCPSocket::hasNetConnects);
+    m_socket->connectNow();
+    return up.count() > 0 || up.wait(3000);
+}
+
 QTcpSocket *TstZQTCPSocket::acceptPeer()
 {
     if (!m_server->hasPendingConnections())
@@ -98,7 +107,7 @@ void TstZQTCPSocket::tcpConnectDeliversReLoginFirst()
     makeSocket(true);
     QSignalSpy read(m_socket.get(), &ZQTCPSocket::readMsg);
     QSignalSpy online(m_socket.get(), &ZQTCPSocket::hasNetConnects);
-    QVERIFY(m_socket->connectNow());
+    QVERIFY(connectAndWait());
     QCOMPARE(read.count(), 1);
     QCOMPARE(read.at(0).at(0).toString(), MessageFormat::reLoginNotice());
     QCOMPARE(online.count(), 1);
@@ -109,7 +118,7 @@ void TstZQTCPSocket::tcpConnectDeliversReLoginFirst()
 void TstZQTCPSocket::tcpLinesInOrderAndSplit()
 {
     makeSocket(true);
-    QVERIFY(m_socket->connectNow());
+    QVERIFY(connectAndWait());
     QTcpSocket *peer = acceptPeer();
     QVERIFY(peer);
     QSignalSpy read(m_socket.get(), &ZQTCPSocket::readMsg);
@@ -135,7 +144,7 @@ void TstZQTCPSocket::tcpLinesInOrderAndSplit()
 void TstZQTCPSocket::tcpBadLinesAreDroppedAlone()
 {
     makeSocket(true);
-    QVERIFY(m_socket->connectNow());
+    QVERIFY(connectAndWait());
     QTcpSocket *peer = acceptPeer();
     QVERIFY(peer);
     QSignalSpy read(m_socket.get(), &ZQTCPSocket::readMsg);
@@ -147,7 +156,7 @@ void TstZQTCPSocket::tcpBadLinesAreDroppedAlone()
 void TstZQTCPSocket::tcpOverlongLineIsDropped()
 {
     makeSocket(true);
-    QVERIFY(m_socket->connectNow());
+    QVERIFY(connectAndWait());
     QTcpSocket *peer = acceptPeer();
     QVERIFY(peer);
     QSignalSpy read(m_socket.get(), &ZQTCPSocket::readMsg);
@@ -169,7 +178,7 @@ void TstZQTCPSocket::tcpOverlongLineIsDropped()
 void TstZQTCPSocket::tcpSendAddsIdsAndFrames()
 {
     makeSocket(true);
-    QVERIFY(m_socket->connectNow());
+    QVERIFY(connectAndWait());
     QTcpSocket *peer = acceptPeer();
     QVERIFY(peer);
     m_params->m_enterFlag = QStringLiteral("N");
@@ -188,7 +197,7 @@ void TstZQTCPSocket::tcpDropReconnects()
     makeSocket(true);
     QSignalSpy online(m_socket.get(), &ZQTCPSocket::hasNetConnects);
     QSignalSpy read(m_socket.get(), &ZQTCPSocket::readMsg);
-    QVERIFY(m_socket->connectNow());
+    QVERIFY(connectAndWait());
     QTcpSocket *peer = acceptPeer();
     QVERIFY(peer);
     peer->abort();
@@ -209,8 +218,12 @@ void TstZQTCPSocket::tcpFirstConnectFailure()
     QSignalSpy failed(m_socket.get(), &ZQTCPSocket::tcpConnectFail);
     QSignalSpy read(m_socket.get(), &ZQTCPSocket::readMsg);
     QVERIFY(!m_socket->connectNow());
-    QCOMPARE(failed.count(), 1);
+    // Reported from the event loop, so whoever reacts (the address switch)
+    // does not run inside the attempt.
+    QCOMPARE(failed.count(), 0);
+    QTRY_COMPARE(failed.count(), 1);
     QCOMPARE(read.count(), 0);
+    QVERIFY(!m_socket->isConnecting());
 }
 
 void TstZQTCPSocket::udpCycle()

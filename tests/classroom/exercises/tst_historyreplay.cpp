@@ -116,7 +116,6 @@ private slots:
         params.m_coursewareDocIds.insert(QStringLiteral("分数"), QStringLiteral("1"));
         auto *handler = new SocketHandler(StudentData::instance(), &params, LinkTimings(), false, false);
         TrailBoard board(handler, m_images);
-        QCOMPARE(board.context(), &params);
         QSignalSpy updated(&board, &TrailBoard::updateFileurlCOntent);
         emit board.sigSendUrl(QStringLiteral("http://h/lesson/viewStuLessonDoc?userId=9&docId=102"), 1, 1, false, QString());
         QCOMPARE(updated.count(), 1);

@@ -1,3 +1,4 @@
+#include "connection/linkevents.h"
 #include "classroomserver.h"
 #include "shell/studentdata.h"
 #include "shell/temporaryparameter.h"
@@ -73,8 +74,17 @@ private slots:
         QSignalSpy prompts(&board, &TrailBoard::sigPromptInterface);
         QTRY_VERIFY_WITH_TIMEOUT(board.inkNear(QPointF(400, 300)) > 200, 10000);
         QVERIFY(server.members(kLesson).contains(QStringLiteral("20001")));
-        QTRY_VERIFY(!prompts.isEmpty());
-        QCOMPARE(prompts.first().first().toString(), QStringLiteral("1"));   // entered, synchronising
+        // The link's states come first (connecting, up), then the room's.
+        const auto roomPrompts = [&prompts] {
+            QStringList texts;
+            for (const QList<QVariant> &prompt : prompts)
+                if (prompt.first().toInt() < LinkEvents::LinkConnecting)
+                    texts.append(prompt.first().toString());
+            return texts;
+        };
+        QTRY_VERIFY(!roomPrompts().isEmpty());
+        QCOMPARE(prompts.first().first().toString(), QString::number(LinkEvents::LinkConnecting));
+        QCOMPARE(roomPrompts().first(), QStringLiteral("1"));   // entered, synchronising
 
         // A live stroke of another user.
         server.pushCommand(kLesson, horizontalTrail(0.25), QStringLiteral("30001"));

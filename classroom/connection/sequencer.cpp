@@ -1,0 +1,80 @@
+#include "sequencer.h"
+
+#include <QMutexLocker>
+
+int Sequencer::counter() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_counter;
+}
+
+int Sequencer::takeNumber()
+{
+    QMutexLocker locker(&m_mutex);
+    return ++m_counter;
+}
+
+void Sequencer::sentDirect(const QString &message)
+{
+    QMutexLocker locker(&m_mutex);
+    m_lastSent = message;
+    m_lastSentQueued = false;
+    m_ready = false;
+}
+
+void Sequencer::acknowledge()
+{
+    setReady(true);
+}
+
+void Sequencer::setReady(bool ready)
+{
+    QMutexLocker locker(&m_mutex);
+    m_ready = ready;
+}
+
+bool Sequencer::isReady() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_ready;
+}
+
+void Sequencer::enqueue(const QString &command)
+{
+    QMutexLocker locker(&m_mutex);
+    m_queue.append(command);
+}
+
+void Sequencer::requeueUnacknowledged()
+{
+    QMutexLocker locker(&m_mutex);
+    if (m_ready || !m_lastSentQueued || m_lastSent.isEmpty())
+        return;
+    m_queue.prepend(m_lastSent.mid(m_lastSent.indexOf(QLatin1Char('#')) + 1));
+    // It is back in the queue: a second re-login must not put it there twice.
+    m_lastSentQueued = false;
+}
+
+QString Sequencer::takeNext()
+{
+    QMutexLocker locker(&m_mutex);
+    if (!m_ready || m_queue.isEmpty())
+        return QString();
+    ++m_counter;
+    m_ready = false;
+    m_lastSent = QString::number(m_counter) + QLatin1Char('#') + m_queue.takeFirst();
+    m_lastSentQueued = true;
+    return m_lastSent;
+}
+
+QString Sequencer::lastSent() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_lastSent;
+}
+
+QStringList Sequencer::pending() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_queue;
+}
