@@ -52,7 +52,7 @@ struct SignedPost
     QHttpMultiPart *multiPart = nullptr; // Query only; owned by the reply once sent
 };
 
-// The full URL and body text a SignedPost sends (for logs and tests).
+// The URL a SignedPost goes to: the signed text follows it for Query.
 QString signedPostUrl(const SignedPost &post);
 // Sends and waits (waitForReply); the manager must outlive the call.
 BlockingResult postSigned(QNetworkAccessManager &manager, const SignedPost &post);
