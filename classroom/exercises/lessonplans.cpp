@@ -8,8 +8,14 @@ QString text(const QJsonValue &value)
 {
     if (value.isString())
         return value.toString();
-    if (value.isDouble())
-        return QString::number(static_cast<qint64>(value.toDouble()));
+    if (value.isDouble()) {
+        // Ids are whole numbers; one beyond the 64-bit range (or not finite)
+        // reads as "0" rather than an undefined conversion.
+        const double number = value.toDouble();
+        if (!(number > -9.2e18 && number < 9.2e18))
+            return QStringLiteral("0");
+        return QString::number(static_cast<qint64>(number));
+    }
     if (value.isBool())
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     return QString();

@@ -35,7 +35,8 @@ HandoutMenu handoutMenu(const QJsonArray &items, const QString &lessonId, const 
 // The "courware" command showing a document plan's images from page 1.
 QString coursewareCommand(const QString &planId, const QJsonArray &images);
 
-// Value of a JSON member as text (numbers without a fraction part).
+// Value of a JSON member as text: numbers without a fraction part, "0" for a
+// number beyond the 64-bit range.
 QString text(const QJsonValue &value);
 
 } // namespace LessonPlans

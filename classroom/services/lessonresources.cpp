@@ -1,5 +1,7 @@
 #include "lessonresources.h"
 
+#include "exercises/lessonplans.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -16,11 +18,7 @@ QJsonObject objectOf(const QByteArray &body)
 // Ids arrive as numbers; a text id is taken as it is.
 QString idText(const QJsonValue &value)
 {
-    if (value.isString())
-        return value.toString();
-    if (value.isDouble())
-        return QString::number(static_cast<qint64>(value.toDouble()));
-    return QString();
+    return value.isString() || value.isDouble() ? LessonPlans::text(value) : QString();
 }
 
 } // namespace
