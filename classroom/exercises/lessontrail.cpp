@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <limits>
+
 namespace LessonTrail {
 
 const char kSynchronizeHead[] =
@@ -38,6 +40,8 @@ Conversion convert(const QByteArray &file)
 {
     Conversion result;
     QByteArray text(kSynchronizeHead);
+    // Escaping adds a few bytes per quote: one allocation for most files.
+    text.reserve(int(qMin<qint64>(qint64(file.size()) * 5 / 4 + 1024, std::numeric_limits<int>::max() / 2)));
     const QStringList lines = QString::fromUtf8(file).split(QLatin1Char('\n'));
     bool first = true;
     for (int i = 0; i < lines.size(); ++i) {
