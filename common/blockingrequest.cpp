@@ -57,6 +57,38 @@ bool answerSucceeded(const QByteArray &body, AnswerTest test)
         || object.value(QLatin1String("message")).toString().toUpper() == QLatin1String("SUCCESS");
 }
 
+namespace {
+
+// A form value as it goes into an urlencoded body: the characters that would
+// split or change a pair ("&", "=", "%", "+") are percent-encoded, everything
+// else stays as it is, so the service reads back exactly the signed values.
+QByteArray formValue(const QString &value)
+{
+    const QByteArray utf8 = value.toUtf8();
+    QByteArray out;
+    out.reserve(utf8.size());
+    for (const char c : utf8) {
+        if (c == '&' || c == '=' || c == '%' || c == '+')
+            out += '%' + QByteArray::number(static_cast<unsigned char>(c), 16).toUpper();
+        else
+            out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+QByteArray signedFormBody(const Signing::Params &params, Signing::TextEncoding encoding)
+{
+    QByteArray body;
+    for (auto it = params.cbegin(); it != params.cend(); ++it) {
+        if (!body.isEmpty())
+            body += '&';
+        body += formValue(it.key()) + '=' + formValue(it.value());
+    }
+    return body + "&sign=" + Signing::md5HexUpper(Signing::paramText(params), encoding).toLatin1();
+}
+
 QString signedPostUrl(const SignedPost &post)
 {
     if (post.style == SignedPost::Form)
@@ -70,7 +102,7 @@ BlockingResult postSigned(QNetworkAccessManager &manager, const SignedPost &post
     QNetworkReply *reply = nullptr;
     if (post.style == SignedPost::Form) {
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
-        reply = manager.post(request, Signing::signedText(post.params, post.encoding).toUtf8());
+        reply = manager.post(request, signedFormBody(post.params, post.encoding));
     } else if (post.multiPart) {
         reply = manager.post(request, post.multiPart);
         post.multiPart->setParent(reply);

@@ -52,6 +52,12 @@ struct SignedPost
     QHttpMultiPart *multiPart = nullptr; // Query only; owned by the reply once sent
 };
 
+// The urlencoded body of a Form post: the pairs in key order and "&sign=" +
+// upper-case MD5 of the plain parameter text. Values holding "&", "=", "%" or
+// "+" are percent-encoded there (and only those characters), so free text
+// reaches the service unchanged; for other values the body is the signed
+// text itself.
+QByteArray signedFormBody(const Signing::Params &params, Signing::TextEncoding encoding);
 // The URL a SignedPost goes to: the signed text follows it for Query.
 QString signedPostUrl(const SignedPost &post);
 // Sends and waits (waitForReply); the manager must outlive the call.

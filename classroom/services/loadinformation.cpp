@@ -41,6 +41,21 @@ QString LoadInforMation::mimeType(const QString &path)
     return QStringLiteral("image/jpeg");
 }
 
+namespace {
+
+// The file name of a Content-Disposition header: a quote or a line break in
+// the path must not end the header early.
+QString imageDisposition(const QString &path)
+{
+    QString name = path;
+    name.replace(QLatin1Char('"'), QLatin1String("%22"));
+    name.remove(QLatin1Char('\r'));
+    name.remove(QLatin1Char('\n'));
+    return QStringLiteral("form-data; name=\"image\"; filename=\"%1\"").arg(name);
+}
+
+} // namespace
+
 QHttpMultiPart *LoadInforMation::filePart(const QString &path, const QString &disposition)
 {
     auto *file = new QFile(path);
@@ -87,7 +102,7 @@ void LoadInforMation::uploadFileIamge(QString paths)
     }
     m_reply = nullptr;
     m_file = nullptr;
-    m_multiPart = filePart(path, QStringLiteral("form-data; name=\"image\"; filename=\"%1\"").arg(path));
+    m_multiPart = filePart(path, imageDisposition(path));
     if (!m_multiPart) {
         emit sigUploadFileIamge(false);
         return;
@@ -142,7 +157,7 @@ void LoadInforMation::httpUploadReadyRead()
 QString LoadInforMation::uploadImage(QString paths)
 {
     const QString path = decodedPath(paths);
-    QHttpMultiPart *multiPart = filePart(path, QStringLiteral("form-data; name=\"image\"; filename=\"%1\"").arg(path));
+    QHttpMultiPart *multiPart = filePart(path, imageDisposition(path));
     if (!multiPart)
         return QString();
     QNetworkReply *reply = m_manager->post(QNetworkRequest(QUrl(m_uploadUrl + imageQuery())), multiPart);

@@ -73,6 +73,20 @@ private slots:
         QCOMPARE(back.body, original.readAll());
     }
 
+    // A quote or line break in the path stays inside the file name.
+    void oddFileNamesStayInTheirHeader()
+    {
+        const QString odd = m_fx.dir.filePath(QStringLiteral("a\"b\r\nX-Evil: 1.png"));
+        QVERIFY(QFile::copy(m_picture, odd));
+        LoadInforMation loader(m_fx.host(), m_fx.host());
+        QVERIFY(!loader.uploadImage(QString(odd).replace(QLatin1Char('\r'), QStringLiteral("%0D")).replace(QLatin1Char('\n'), QStringLiteral("%0A"))).isEmpty());
+        const WebRequest r = m_fx.last(QStringLiteral("/file/uploadLessonImg"));
+        QCOMPARE(r.verdict, QStringLiteral("ok"));
+        QVERIFY(r.files.contains(QStringLiteral("image")));
+        QVERIFY(r.files.value(QStringLiteral("image")).fileName.endsWith(QLatin1String("a%22bX-Evil: 1.png")));
+        QVERIFY(!r.headers.contains(QStringLiteral("x-evil")));
+    }
+
     void asynchronousUploadReportsTheAnswer()
     {
         LoadInforMation loader(m_fx.host(), m_fx.host());

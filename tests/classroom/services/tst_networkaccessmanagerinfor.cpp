@@ -82,6 +82,21 @@ private slots:
         StudentData::instance()->m_deviceInfo = QStringLiteral("Sandbox|Demo");
     }
 
+    // Typed text may hold the characters of the form syntax itself.
+    void workOrderTextArrivesUnchanged()
+    {
+        NetworkAccessManagerInfor infor(m_fx.host(), &m_params);
+        QSignalSpy added(&infor, &NetworkAccessManagerInfor::sigAddWorkOrder);
+        const QString content = QStringLiteral("图 1&2 = 100% + 5%41");
+        infor.addWorkOrder(QStringLiteral("a=b"), QStringLiteral("c&d"), content, QString());
+        QCOMPARE(added.count(), 1);
+        const WebRequest order = m_fx.last(QStringLiteral("/tea/workorder/addWorkOrder"));
+        QCOMPARE(order.verdict, QStringLiteral("ok"));
+        QCOMPARE(order.form.value(QStringLiteral("content")), content);
+        QCOMPARE(order.form.value(QStringLiteral("questionType")), QStringLiteral("a=b"));
+        QCOMPARE(order.form.value(QStringLiteral("urgentType")), QStringLiteral("c&d"));
+    }
+
     void workOrderSuccessRule_data()
     {
         QTest::addColumn<QByteArray>("answer");
