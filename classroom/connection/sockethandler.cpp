@@ -368,9 +368,11 @@ void SocketHandler::replayHistory(const QString &text)
         qDebug().noquote() << "SocketHandler::replayHistory::error: not a synchronize message:" << text.left(300);
         return;
     }
-    m_historyReplayed = true;
-    m_documents.setSynchronising(true);
     const QJsonArray commands = parsed.content.toObject().value(QLatin1String("commands")).toArray();
+    // An empty history (none recorded, or its download failed) leaves room
+    // for a later, real one.
+    m_historyReplayed = !commands.isEmpty();
+    m_documents.setSynchronising(true);
     for (const QJsonValue &value : commands) {
         const MessageFormat::Envelope entry = MessageFormat::splitEnvelope(value.toString());
         if (!entry.valid) {

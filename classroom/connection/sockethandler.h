@@ -140,8 +140,8 @@ public slots:
     // Replays a recorded whiteboard history (a complete "synchronize"
     // message) onto the documents without the link: nothing is acknowledged
     // or sent, and the server's own synchronisation later skips the commands
-    // replayed here. A history is replayed once; after the server has
-    // synchronised, the server's copy already holds it.
+    // replayed here. A history with commands is replayed once; after the
+    // server has synchronised, the server's copy already holds it.
     void replayHistory(const QString &text);
 
 private:

@@ -82,6 +82,12 @@ private slots:
         board->setAllTrails(history());
         QCOMPARE(strokesPerPage(*board), expectedStrokes());
 
+        // An empty history (a failed download at start) does not block the real one.
+        std::unique_ptr<TrailBoard> retried(newBoard());
+        retried->setAllTrails(QByteArray());
+        retried->setAllTrails(history());
+        QCOMPARE(strokesPerPage(*retried), expectedStrokes());
+
         std::unique_ptr<TrailBoard> late(newBoard());
         late->handler()->parseMsg(QStringLiteral("0"), QStringLiteral("0"), synchronize(m_commands, 1));
         late->setAllTrails(history());
