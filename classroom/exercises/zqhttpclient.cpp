@@ -22,11 +22,8 @@ ZQHttpClient::ZQHttpClient(const QString &environmentFile, int timeoutMs, int gu
                                                   : environmentFile)
     , m_timeoutMs(timeoutMs)
     , m_guardMs(guardMs)
-    , m_requestTimer(new QTimer(this))
     , m_manager(new QNetworkAccessManager(this))
 {
-    m_requestTimer->setSingleShot(true);
-    m_requestTimer->setInterval(m_timeoutMs);
 }
 
 ZQHttpClient *ZQHttpClient::instance()
@@ -74,23 +71,26 @@ QByteArray ZQHttpClient::postForm(const QString &url, const Signing::Params &par
     multiPart->setParent(reply);
 
     // The request timer aborts the reply, which ends the wait through its
-    // finished signal; the guard is the wait's own limit.
+    // finished signal; the guard is the wait's own limit. Each call has its
+    // own timer: a request made from inside another one's wait (a retry
+    // timer firing) must not stop or fire the outer one's.
     bool requestTimedOut = false;
     QPointer<QNetworkReply> guarded(reply);
-    const QMetaObject::Connection expiry = connect(m_requestTimer, &QTimer::timeout, this, [&requestTimedOut, guarded] {
+    QTimer requestTimer;
+    requestTimer.setSingleShot(true);
+    connect(&requestTimer, &QTimer::timeout, this, [&requestTimedOut, guarded] {
         requestTimedOut = true;
         if (guarded)
             guarded->abort();
     });
-    m_requestTimer->start(m_timeoutMs);
+    requestTimer.start(m_timeoutMs);
     const BlockingResult result = waitForReply(reply, m_guardMs);
-    disconnect(expiry);
+    requestTimer.stop();
     manager->deleteLater();
 
     if (requestTimedOut) {
         emit onRequstTimerOut();
         return QByteArray();
     }
-    m_requestTimer->stop();
     return result.body;
 }

@@ -7,7 +7,6 @@
 #include <QString>
 
 class QNetworkAccessManager;
-class QTimer;
 
 // The classroom's HTTP client: the service bases chosen by "Dazod.dll" and
 // one blocking multipart form POST. The POST waits until the answer comes,
@@ -54,6 +53,5 @@ private:
     int m_timeoutMs;
     int m_guardMs;
     QString m_baseUrl[2];
-    QTimer *m_requestTimer;
     QNetworkAccessManager *m_manager;
 };

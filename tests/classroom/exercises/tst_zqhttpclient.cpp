@@ -2,6 +2,7 @@
 
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTimer>
 
 class TestZQHttpClient : public QObject
 {
@@ -81,8 +82,25 @@ private slots:
         m_fx.slow(QStringLiteral("/echo/slow"), 3000);
         ZQHttpClient client(m_fx.environmentFile, 20000, 200);
         QSignalSpy timedOut(&client, &ZQHttpClient::onRequstTimerOut);
-        QVERIFY(client.postForm(QStringLiteral("http://%1/echo/slow").arg(m_fx.host()), {}).isEmpty());
+        QVERIFY(client.postForm(QStringLiteral("http://%1/echo/slow").arg(m_fx.host()), {{QStringLiteral("a"), QStringLiteral("1")}}).isEmpty());
         QCOMPARE(timedOut.count(), 0);
+    }
+
+    // A request made while another one waits (a retry timer firing inside
+    // the wait) keeps its own limit and leaves the outer one's alone.
+    void nestedRequestsKeepTheirOwnLimits()
+    {
+        m_fx.slow(QStringLiteral("/echo/slow"), 3000);
+        m_fx.answer(QStringLiteral("/echo/fast"), R"({"result":"success"})");
+        ZQHttpClient client(m_fx.environmentFile, 1500, 20000);
+        QSignalSpy timedOut(&client, &ZQHttpClient::onRequstTimerOut);
+        QByteArray inner;
+        QTimer::singleShot(100, &client, [&] {
+            inner = client.postForm(QStringLiteral("http://%1/echo/fast").arg(m_fx.host()), {{QStringLiteral("b"), QStringLiteral("2")}});
+        });
+        QVERIFY(client.postForm(QStringLiteral("http://%1/echo/slow").arg(m_fx.host()), {{QStringLiteral("a"), QStringLiteral("1")}}).isEmpty());
+        QCOMPARE(inner, QByteArray(R"({"result":"success"})"));
+        QCOMPARE(timedOut.count(), 1); // the outer one's own time-out
     }
 
     void refusedConnectionGivesAnEmptyAnswer()
