@@ -1,17 +1,31 @@
 // LessonTrail::convert: the recorded whiteboard file downloaded from the web
 // service. Whatever the file holds, the result must be one valid synchronize
-// message with one entry per command line.
+// message with one entry per command line, and replaying it onto a fresh
+// connection handler's pages must not fail.
 
+#include "connection/linktimings.h"
+#include "connection/sockethandler.h"
 #include "exercises/lessontrail.h"
 #include "fuzzsupport.h"
+#include "shell/studentdata.h"
+#include "shell/temporaryparameter.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
+
+namespace {
+QTemporaryDir *settingsDir = nullptr;
+StudentData *launch = nullptr;
+}
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     FuzzSupport::initialize(argc, argv, false);
+    settingsDir = new QTemporaryDir;
+    launch = new StudentData(settingsDir->path());
+    launch->m_selfUser.id = QStringLiteral("1001");
     return 0;
 }
 
@@ -32,5 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const QJsonValue &entry : commands)
         if (!entry.isString() || !entry.toString().contains(QLatin1String("domain")))
             abort();
+
+    TemporaryParameter params;
+    SocketHandler handler(launch, &params, LinkTimings(), false, false);
+    handler.replayHistory(QString::fromUtf8(c.text));
+    if (handler.documents().hasCurrentPage()
+        && (handler.documents().currentPageIndex() < 0 || handler.documents().currentPageIndex() >= handler.documents().pageCount()))
+        abort();
     return 0;
 }
