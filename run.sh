@@ -39,8 +39,13 @@ if [ -z "${DISPLAY:-}" ]; then
     sleep 1
 fi
 export QT_QUICK_BACKEND="${QT_QUICK_BACKEND:-software}"
+# The network checks and quality reports reach only the sandbox's loopback.
+export QIRO_LOOPBACK_ONLY=1
 
-"$bin/sandbox" --write-environment "$bin/Dazod.dll" --write-launch "$tempdir" \
+# The lobby's courseware launch file names the classroom ports 5122/5120.
+"$bin/sandbox" --tcp-port 5122 --udp-port 5120 \
+    --write-environment "$bin/Dazod.dll" --write-launch "$tempdir" \
+    --extra-address 127.0.0.2 --extra-address 127.0.0.3 \
     --bot "$root/sandbox/demo-bot.txt" >"$logdir/sandbox.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 50); do grep -q "SANDBOX READY" "$logdir/sandbox.log" && break; sleep 0.2; done

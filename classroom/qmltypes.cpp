@@ -3,6 +3,7 @@
 #include "exercises/zqcloudclassmanageradapter.h"
 #include "exercises/zqhomeworkmanageradapter.h"
 #include "exercises/zqhomeworkwrittingboard.h"
+#include "network/handlpinginfor.h"
 #include "services/loadinformation.h"
 #include "services/networkaccessmanagerinfor.h"
 #include "shell/curriculumdata.h"
@@ -26,9 +27,8 @@ void registerType(const char *name)
 } // namespace
 
 // The window's fourteen types, in this order. The media types
-// (ExternalCallChanncel, VideoRender) and the line-quality type
-// (HandlPingInfor) take their places between CurriculumData and
-// ZQHomeWorkManagerAdapter as one registerType line each.
+// (ExternalCallChanncel, VideoRender) take their places between
+// CurriculumData and HandlPingInfor as one registerType line each.
 void registerClassroomQmlTypes()
 {
     registerType<TrailBoard>("TrailBoard");
@@ -39,6 +39,7 @@ void registerClassroomQmlTypes()
     registerType<LoadInforMation>("LoadInforMation");
     registerType<ScreenshotSaveImage>("ScreenshotSaveImage");
     registerType<CurriculumData>("CurriculumData");
+    registerType<HandlPingInfor>("HandlPingInfor");
     registerType<ZQHomeWorkManagerAdapter>("ZQHomeWorkManagerAdapter");
     registerType<ZQHomeworkWrittingBoard>("ZQHomeworkWrittingBoard");
     registerType<ZQCloudClassManagerAdapter>("ZQCloudClassManagerAdapter");

@@ -28,7 +28,7 @@ function(add_unit_test name)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
         TIMEOUT 120
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;QIRO_BIN_DIR=${CMAKE_BINARY_DIR}/bin;QIRO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+        ENVIRONMENT "QIRO_LOOPBACK_ONLY=1;QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;QIRO_BIN_DIR=${CMAKE_BINARY_DIR}/bin;QIRO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
 # Every tst_<unit>.cpp of the calling folder becomes one test linking LIBS.

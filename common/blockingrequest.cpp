@@ -3,7 +3,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
-BlockingResult waitForReply(QNetworkReply *reply, int timeoutMs)
+BlockingResult waitForReply(QNetworkReply *reply, int timeoutMs, bool bodyOnError)
 {
     BlockingResult result;
     if (!reply)
@@ -28,7 +28,10 @@ BlockingResult waitForReply(QNetworkReply *reply, int timeoutMs)
 
     result.error = reply->error();
     result.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (!result.timedOut && result.error == QNetworkReply::NoError)
+    const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    if (target.isValid())
+        result.redirectTarget = reply->url().resolved(target);
+    if (!result.timedOut && (result.error == QNetworkReply::NoError || bodyOnError))
         result.body = reply->readAll();
     reply->deleteLater();
     return result;
@@ -78,7 +81,7 @@ QByteArray formValue(const QString &value)
 
 } // namespace
 
-QByteArray signedFormBody(const Signing::Params &params, Signing::TextEncoding encoding)
+QByteArray signedFormBody(const Signing::Params &params, Signing::TextBytes encoding)
 {
     QByteArray body;
     for (auto it = params.cbegin(); it != params.cend(); ++it) {
@@ -86,7 +89,7 @@ QByteArray signedFormBody(const Signing::Params &params, Signing::TextEncoding e
             body += '&';
         body += formValue(it.key()) + '=' + formValue(it.value());
     }
-    return body + "&sign=" + Signing::md5HexUpper(Signing::paramText(params), encoding).toLatin1();
+    return body + "&sign=" + Signing::signature(params, Signing::Digest::Upper, encoding).toLatin1();
 }
 
 QString signedPostUrl(const SignedPost &post)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QNetworkReply>
+#include <QUrl>
 
 // The one blocking request loop: the caller waits in a nested event loop that
 // ends on the reply's finished signal or when the time limit runs out.
@@ -11,13 +12,16 @@ struct BlockingResult
     bool timedOut = false;
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     int httpStatus = 0;
+    QUrl redirectTarget;         // the "Location" of a redirect, resolved against the request
 
     bool ok() const { return !timedOut && error == QNetworkReply::NoError; }
 };
 
 // Takes ownership of reply: it is aborted on time-out and released with
 // deleteLater in every case. timeoutMs <= 0 waits without a limit.
-BlockingResult waitForReply(QNetworkReply *reply, int timeoutMs);
+// bodyOnError: keep what was read even when the reply failed (requests whose
+// callers take whatever arrived).
+BlockingResult waitForReply(QNetworkReply *reply, int timeoutMs, bool bodyOnError = false);
 
 // ---- Signed requests and their answers ------------------------------------
 #include "signing.h"
@@ -47,7 +51,7 @@ struct SignedPost
     QString url;
     Signing::Params params;
     Style style = Form;
-    Signing::TextEncoding encoding = Signing::TextEncoding::Utf8;
+    Signing::TextBytes encoding = Signing::TextBytes::Utf8;
     int timeoutMs = 0;                   // <= 0: no limit
     QHttpMultiPart *multiPart = nullptr; // Query only; owned by the reply once sent
 };
@@ -57,7 +61,7 @@ struct SignedPost
 // "+" are percent-encoded there (and only those characters), so free text
 // reaches the service unchanged; for other values the body is the signed
 // text itself.
-QByteArray signedFormBody(const Signing::Params &params, Signing::TextEncoding encoding);
+QByteArray signedFormBody(const Signing::Params &params, Signing::TextBytes encoding);
 // The URL a SignedPost goes to: the signed text follows it for Query.
 QString signedPostUrl(const SignedPost &post);
 // Sends and waits (waitForReply); the manager must outlive the call.

@@ -47,6 +47,8 @@ public:
     void handleMessage(QtMsgType type, const QMessageLogContext &context, const QString &message);
     // For the crash handler: no lock, no allocation beyond the text given.
     void writeCrashText(const QByteArray &line);
+    // For the crash handler: the open log's file descriptor, or -1.
+    int crashFileDescriptor() const { return m_crashFd; }
 
 private:
     explicit DebugLog(QObject *parent = nullptr);

@@ -31,6 +31,14 @@ QString signedText(const Params &params)
     return text + QLatin1String("&sign=") + md5HexUpper(text);
 }
 
+QString signature(Params params, Digest digest, TextBytes bytes)
+{
+    params.remove(QStringLiteral("sign"));
+    const QString text = paramText(params);
+    const QString hex = md5Hex(bytes == TextBytes::Latin1 ? text.toLatin1() : text.toUtf8());
+    return digest == Digest::Upper ? hex.toUpper() : hex;
+}
+
 QString timestamp()
 {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
@@ -40,20 +48,9 @@ QString timestamp()
 
 namespace Signing {
 
-QByteArray textBytes(const QString &text, TextEncoding encoding)
+QString signedText(const Params &params, TextBytes bytes)
 {
-    return encoding == TextEncoding::Latin1 ? text.toLatin1() : text.toUtf8();
-}
-
-QString md5HexUpper(const QString &text, TextEncoding encoding)
-{
-    return md5Hex(textBytes(text, encoding)).toUpper();
-}
-
-QString signedText(const Params &params, TextEncoding encoding)
-{
-    const QString text = paramText(params);
-    return text + QLatin1String("&sign=") + md5HexUpper(text, encoding);
+    return paramText(params) + QLatin1String("&sign=") + signature(params, Digest::Upper, bytes);
 }
 
 } // namespace Signing

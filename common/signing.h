@@ -16,23 +16,22 @@ QString md5Hex(const QByteArray &bytes);           // lower-case hexadecimal
 QString md5HexUpper(const QString &utf8Text);     // upper-case, of the UTF-8 bytes
 // paramText + "&sign=" + upper-case MD5 of paramText.
 QString signedText(const Params &params);
+
+// The signature of params ("sign" itself excluded): MD5 of paramText in
+// upper- or lower-case hexadecimal, over its UTF-8 bytes or, for the requests
+// that carry their parameters in the URL, its Latin-1 bytes.
+enum class Digest { Upper, Lower };
+enum class TextBytes { Utf8, Latin1 };
+QString signature(Params params, Digest digest = Digest::Upper, TextBytes bytes = TextBytes::Utf8);
 // The current time as the services expect it: "yyyyMMddhhmmss".
 QString timestamp();
 
 } // namespace Signing
 
-// ---- Variants of the rule used by some services --------------------------
+// ---- The signed text of form and query requests ---------------------------
 namespace Signing {
 
-// Which bytes of the parameter text the digest is taken over: most services
-// hash UTF-8, a few hash the Latin-1 bytes (they differ only for non-ASCII
-// values such as a user name).
-enum class TextEncoding { Utf8, Latin1 };
-
-QByteArray textBytes(const QString &text, TextEncoding encoding);
-// Upper-case MD5 of the text's bytes in the given encoding.
-QString md5HexUpper(const QString &text, TextEncoding encoding);
-// paramText + "&sign=" + upper-case MD5 of paramText in the given encoding.
-QString signedText(const Params &params, TextEncoding encoding);
+// paramText + "&sign=" + signature(params) over the given bytes, upper case.
+QString signedText(const Params &params, TextBytes bytes);
 
 } // namespace Signing

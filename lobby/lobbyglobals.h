@@ -13,10 +13,21 @@ struct LobbyGlobals
     bool isStageEnvironment = false;
     bool isPublicTest = false;
     QString environmentTag;                // "pre", "stage", "dev" or empty
+    // Account values of the last successful login.
     QString token;
     QString userId;
-    QString userName;
-    QString location = QStringLiteral("0,0");
+    QString userName;                      // display name
+    QString nickName;
+    QString headPicture;
+    QString serverPassword;                // as the service sends it ("MD5Pwd" of the launch files)
+    QString mobileNo;
+    QString loginName;                     // the user name typed at login
+    QString loginTime;                     // "yyyy-MM-dd hh:mm:ss"
+    QString typedPassword;                 // of the last login call, success or not
+    QString location = QStringLiteral("0,0"); // "longitude,latitude"
+    QString deviceInfo;
+    QString evaluationId;
+    bool isStudent = false;                // user type chosen by the interface
 
     static LobbyGlobals &instance();
 };

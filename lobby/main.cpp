@@ -1,9 +1,12 @@
 #include "crashhandler.h"
 #include "debuglog.h"
+#include "diagnostics/lobbydiagnostics.h"
 #include "environment.h"
 #include "lobbyglobals.h"
 #include "lobbylog.h"
+#include "lobbyqmltypes.h"
 #include "platform.h"
+#include "services/zqaccountmanager.h"
 #include "services/zqhttpclient.h"
 #include "singleinstance.h"
 #include "usernotice.h"
@@ -11,6 +14,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QIcon>
 #include <QJsonObject>
 #include <QProcess>
@@ -36,6 +40,9 @@ QString iconForTaskbarHeight(int taskbarHeight)
 int main(int argc, char *argv[])
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+#ifdef Q_OS_WIN
+    QCoreApplication::setAttribute(Qt::AA_UseOpenGLES);
+#endif
     QApplication app(argc, argv);
     app.setWindowIcon(QIcon(QStringLiteral(":/images/stu64.ico")));
     QElapsedTimer launchTime;
@@ -57,10 +64,19 @@ int main(int argc, char *argv[])
 
     globals.versionCode = versionCodeFor(globals.appVersion);
 
+#ifdef Q_OS_WIN
+    // The all-users shortcut of older installers; a missing file is no error.
+    QFile::remove(QStringLiteral("C:/Users/Public/Desktop/%1.lnk").arg(UserNotice::productName()));
+#endif
+
     QScreen *screen = QGuiApplication::primaryScreen();
     app.setWindowIcon(QIcon(iconForTaskbarHeight(screen->geometry().height() - screen->availableGeometry().height())));
 
-    // Resolving the API base runs the environment selection.
+    registerLobbyQmlTypes();
+
+    // The update check resolves the API base, which runs the environment selection.
+    ZQAccountManager *account = ZQAccountManager::instance();
+    const QJsonObject version = account->getLatestVersion();
     ZQHttpClient *client = ZQHttpClient::instance();
     const QString apiBase = client->getRunUrl(Environment::ApiBase);
 
@@ -73,12 +89,9 @@ int main(int argc, char *argv[])
     const QStringList &pageKeys = Environment::webPageKeys();
     for (int i = 0; i < pageKeys.size(); ++i)
         context->setContextProperty(QLatin1String(urlProperties[i]), client->webPageUrl(pageKeys.at(i)));
-    context->setContextProperty(QStringLiteral("version"),
-                                QJsonObject{{QStringLiteral("version"), globals.appVersion},
-                                            {QStringLiteral("update"), false},
-                                            {QStringLiteral("status"), 0}});
+    context->setContextProperty(QStringLiteral("version"), version);
     context->setContextProperty(QStringLiteral("appversion"), globals.appVersion);
-    context->setContextProperty(QStringLiteral("userInfo"), QStringList());
+    context->setContextProperty(QStringLiteral("userInfo"), account->getUserLoginInfo());
 
     DebugLog::UploadSettings upload;
     upload.apiHost = apiBase;
@@ -91,8 +104,11 @@ int main(int argc, char *argv[])
     qInstallMessageHandler(debugLogMessageHandler);
     qDebug() << QStringLiteral("============================================= Begin to run %1.").arg(globals.exeName);
 
+    LobbyDiagnostics::registerQmlTypes();
     engine.load(QUrl(QStringLiteral("qrc:/main.qml")));
+    account->getLocation();
     qDebug() << "lobby launched in" << launchTime.elapsed() / 1000 << "s";
+    LobbyDiagnostics::reportLaunch(globals.appVersion, launchTime.elapsed() / 1000);
 
     const int code = app.exec();
     if (code == kRestartExitCode) {

@@ -1,5 +1,6 @@
 #include "classroomserver.h"
 
+#include "clientlink.h"
 #include "commandtexts.h"
 #include "wirecodec.h"
 
@@ -8,77 +9,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
-#include <QUdpSocket>
-
-// One client connection (a TCP socket, or a UDP peer address and port).
-class ClientLink : public QObject
-{
-public:
-    explicit ClientLink(QObject *parent = nullptr) : QObject(parent) {}
-
-    WireEvent::Transport transport = WireEvent::Tcp;
-    int listenerIndex = 0;
-    QTcpSocket *socket = nullptr;
-    QUdpSocket *udpSocket = nullptr; // owned by the listener
-    QHostAddress peerAddress;
-    quint16 peerPort = 0;
-    WireCodec::LineSplitter splitter;
-    QByteArray pendingWrite;         // TCP bytes waiting for the split writer
-    QTimer *splitTimer = nullptr;
-    QStringList pendingDatagram;     // UDP messages of this event-loop turn
-    QTimer *udpSilence = nullptr;
-    QString userId;
-    QString lessonId;
-    bool member = false;
-    int received = 0;
-    QString lastSequence;            // duplicate suppression before the user is known
-    QString lastBody;
-    // The synchronisation in progress: the history indices still to send.
-    bool syncActive = false;
-    QString syncFrom;
-    QString syncIncludeSelf;
-    QList<int> syncPending;
-
-    QString peer() const { return peerAddress.toString() + QLatin1Char(':') + QString::number(peerPort); }
-};
-
-struct Room
-{
-    struct Entry
-    {
-        int index = 0;
-        QString sender;
-        qint64 timestamp = 0;
-        QString body;
-    };
-
-    QString lessonId;
-    QList<Entry> history;
-    int nextIndex = 1;
-    bool classStarted = false;
-    qint64 startedAt = 0;
-    QHash<QString, ClientLink *> members; // user id -> link
-    QStringList order;                    // user ids in order of entry
-    QHash<QString, QPair<QString, QString>> lastApplied; // user id -> (sequence, body)
-
-    QString envelope(const Entry &e) const
-    {
-        return WireCodec::buildServerEnvelope(QString::number(e.index), e.sender, e.timestamp, e.body);
-    }
-};
-
-struct ClassroomServer::ListenerSockets
-{
-    Listener info;
-    QTcpServer *tcp = nullptr;
-    QUdpSocket *udp = nullptr;
-
-    QString tcpName() const { return info.address.toString() + QLatin1Char(':') + QString::number(info.tcpPort); }
-    QString udpName() const { return info.address.toString() + QLatin1Char(':') + QString::number(info.udpPort); }
-};
+#include <limits>
+#include <utility>
 
 namespace {
 
@@ -92,6 +26,8 @@ QString text(const QJsonObject &o, const char *key)
     return o.value(QLatin1String(key)).toVariant().toString();
 }
 
+const QString kNoSequence = QStringLiteral("0");
+
 } // namespace
 
 ClassroomServer::ClassroomServer(QObject *parent)
@@ -102,159 +38,91 @@ ClassroomServer::ClassroomServer(QObject *parent)
 ClassroomServer::ClassroomServer(const Config &config, QObject *parent)
     : QObject(parent)
     , m_config(config)
+    , m_listeners(new ClassroomListeners(this))
+    , m_record(config.eventCapacity)
 {
     qRegisterMetaType<WireEvent>();
+    m_clock.start();
+    connect(m_listeners, &ClassroomListeners::connectionAccepted, this, &ClassroomServer::onConnection);
+    connect(m_listeners, &ClassroomListeners::datagramReceived, this, &ClassroomServer::onDatagram);
+    connect(m_listeners, &ClassroomListeners::connectionRefused, this, [this](int index, const QString &peer) {
+        ++m_counters.connectionsRefused;
+        recordRaw(WireEvent::In, WireEvent::Tcp, m_listeners->tcpName(index), peer, QString(), QStringLiteral("refused"));
+    });
+    connect(m_listeners, &ClassroomListeners::datagramRefused, this, [this](int index, const QString &peer) {
+        ++m_counters.connectionsRefused;
+        recordRaw(WireEvent::In, WireEvent::Udp, m_listeners->udpName(index), peer, QString(), QStringLiteral("refused"));
+    });
 }
 
 ClassroomServer::~ClassroomServer()
 {
     qDeleteAll(m_rooms);
-    for (auto *l : m_listeners)
-        delete l;
 }
+
+void ClassroomServer::setConfig(const Config &config)
+{
+    m_config = config;
+    m_record.setCapacity(config.eventCapacity);
+}
+
+// --- Listeners --------------------------------------------------------------
 
 int ClassroomServer::addListener(const QHostAddress &address, quint16 tcpPort, quint16 udpPort)
 {
-    auto *l = new ListenerSockets;
-    l->info.address = address;
-    l->info.tcpPort = tcpPort;
-    l->info.udpPort = udpPort;
-    m_listeners << l;
-    const int index = m_listeners.size() - 1;
-    openListener(index);
-    if (!l->tcp || !l->udp) {
-        closeListener(index, false);
-        delete m_listeners.takeLast();
-        return -1;
-    }
-    return index;
-}
-
-void ClassroomServer::openListener(int index)
-{
-    ListenerSockets *l = m_listeners.at(index);
-    if (!l->tcp) {
-        auto *tcp = new QTcpServer(this);
-        if (tcp->listen(l->info.address, l->info.tcpPort)) {
-            l->info.tcpPort = tcp->serverPort();
-            l->tcp = tcp;
-            connect(tcp, &QTcpServer::newConnection, this, [this, tcp] {
-                for (int i = 0; i < m_listeners.size(); ++i)
-                    if (m_listeners.at(i)->tcp == tcp)
-                        onNewConnection(i);
-            });
-        } else {
-            qDebug().noquote() << "ClassroomServer::openListener: TCP" << l->info.address.toString()
-                               << l->info.tcpPort << tcp->errorString();
-            delete tcp;
-        }
-    }
-    if (!l->udp) {
-        auto *udp = new QUdpSocket(this);
-        if (udp->bind(l->info.address, l->info.udpPort)) {
-            l->info.udpPort = udp->localPort();
-            l->udp = udp;
-            connect(udp, &QUdpSocket::readyRead, this, [this, udp] {
-                for (int i = 0; i < m_listeners.size(); ++i)
-                    if (m_listeners.at(i)->udp == udp)
-                        onUdpReadyRead(i);
-            });
-        } else {
-            qDebug().noquote() << "ClassroomServer::openListener: UDP" << l->info.address.toString()
-                               << l->info.udpPort << udp->errorString();
-            delete udp;
-        }
-    }
-}
-
-void ClassroomServer::closeListener(int index, bool cutLinks)
-{
-    ListenerSockets *l = m_listeners.at(index);
-    if (cutLinks) {
-        const auto links = m_links;
-        for (ClientLink *link : links)
-            if (link->listenerIndex == index)
-                closeLink(link);
-    }
-    delete l->tcp;
-    l->tcp = nullptr;
-    delete l->udp;
-    l->udp = nullptr;
-}
-
-void ClassroomServer::close()
-{
-    for (int i = 0; i < m_listeners.size(); ++i)
-        closeListener(i, true);
+    return m_listeners->add(address, tcpPort, udpPort);
 }
 
 QList<ClassroomServer::Listener> ClassroomServer::listeners() const
 {
-    QList<Listener> list;
-    for (const auto *l : m_listeners)
-        list << l->info;
-    return list;
+    return m_listeners->list();
+}
+
+void ClassroomServer::close()
+{
+    const auto links = m_links;
+    for (ClientLink *link : links)
+        closeLink(link);
+    m_listeners->closeAll();
 }
 
 QJsonArray ClassroomServer::serverList() const
 {
     QJsonArray list;
-    for (const auto *l : m_listeners)
-        list.append(QJsonObject{{QStringLiteral("ip"), l->info.address.toString()},
-                                {QStringLiteral("port"), QString::number(l->info.tcpPort)},
-                                {QStringLiteral("udpPort"), QString::number(l->info.udpPort)}});
+    for (const Listener &l : m_listeners->list())
+        list.append(QJsonObject{{QStringLiteral("ip"), l.address.toString()},
+                                {QStringLiteral("port"), QString::number(l.tcpPort)},
+                                {QStringLiteral("udpPort"), QString::number(l.udpPort)}});
     return list;
 }
 
 void ClassroomServer::setRefusal(int listenerIndex, Refusal refusal)
 {
-    if (listenerIndex < 0 || listenerIndex >= m_listeners.size())
+    if (!m_listeners->contains(listenerIndex))
         return;
-    ListenerSockets *l = m_listeners.at(listenerIndex);
-    l->info.refusal = refusal;
-    if (refusal == Refusal::StopListening) {
-        closeListener(listenerIndex, true);
-        return;
-    }
-    openListener(listenerIndex);
-    if (refusal == Refusal::CloseAtOnce) {
+    if (refusal != Refusal::None) {
         const auto links = m_links;
         for (ClientLink *link : links)
-            if (link->listenerIndex == listenerIndex)
+            if (link->listenerIndex() == listenerIndex)
                 closeLink(link);
     }
+    m_listeners->setRefusal(listenerIndex, refusal);
 }
 
 // --- Incoming ---------------------------------------------------------------
 
-void ClassroomServer::onNewConnection(int listenerIndex)
+void ClassroomServer::onConnection(int listenerIndex, QTcpSocket *socket)
 {
-    ListenerSockets *l = m_listeners.at(listenerIndex);
-    while (QTcpSocket *socket = l->tcp->nextPendingConnection()) {
-        const QString peer = socket->peerAddress().toString() + QLatin1Char(':') + QString::number(socket->peerPort());
-        if (l->info.refusal == Refusal::CloseAtOnce) {
-            recordRaw(WireEvent::In, WireEvent::Tcp, l->tcpName(), peer, QString(), QStringLiteral("refused"));
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        auto *link = new ClientLink(this);
-        link->transport = WireEvent::Tcp;
-        link->listenerIndex = listenerIndex;
-        link->socket = socket;
-        socket->setParent(link);
-        link->peerAddress = socket->peerAddress();
-        link->peerPort = socket->peerPort();
-        m_links << link;
-        connect(socket, &QTcpSocket::readyRead, this, [this, link] { onTcpReadyRead(link); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, link] { onTcpDisconnected(link); });
-        record(WireEvent::In, link, QString(), QStringLiteral("connected"));
-    }
+    auto *link = new ClientLink(listenerIndex, socket, this);
+    m_links << link;
+    connect(socket, &QTcpSocket::readyRead, this, [this, link] { onTcpReadyRead(link); });
+    connect(socket, &QTcpSocket::disconnected, this, [this, link] { onTcpDisconnected(link); });
+    record(WireEvent::In, link, QString(), QStringLiteral("connected"));
 }
 
 void ClassroomServer::onTcpReadyRead(ClientLink *link)
 {
-    const QByteArray bytes = link->socket->readAll();
+    const QByteArray bytes = link->socket()->readAll();
     for (const QByteArray &line : link->splitter.append(bytes)) {
         if (!m_links.contains(link))
             return; // dropped while handling an earlier line
@@ -276,65 +144,54 @@ void ClassroomServer::onTcpDisconnected(ClientLink *link)
         return;
     record(WireEvent::In, link, QString(), QStringLiteral("disconnected"));
     leaveRoom(link, QStringLiteral("disconnect"));
-    m_links.removeAll(link);
-    link->deleteLater();
+    forgetLink(link);
 }
 
-void ClassroomServer::onUdpReadyRead(int listenerIndex)
+void ClassroomServer::onDatagram(int listenerIndex, const QByteArray &datagram, const QHostAddress &from, quint16 fromPort)
 {
-    ListenerSockets *l = m_listeners.at(listenerIndex);
-    while (l->udp && l->udp->hasPendingDatagrams()) {
-        QByteArray datagram(static_cast<int>(l->udp->pendingDatagramSize()), '\0');
-        QHostAddress from;
-        quint16 fromPort = 0;
-        l->udp->readDatagram(datagram.data(), datagram.size(), &from, &fromPort);
-        const QString peer = from.toString() + QLatin1Char(':') + QString::number(fromPort);
-        if (l->info.refusal == Refusal::CloseAtOnce) {
-            recordRaw(WireEvent::In, WireEvent::Udp, l->udpName(), peer, QString(), QStringLiteral("refused"));
-            continue;
+    const QString udpName = m_listeners->udpName(listenerIndex);
+    const QString peer = from.toString() + QLatin1Char(':') + QString::number(fromPort);
+    const auto decoded = WireCodec::decodeClientDatagram(datagram);
+    const auto silence = m_silenced.constFind(udpName + QLatin1Char('/') + peer);
+    if (silence != m_silenced.cend()) {
+        const bool silent = silence->until > clock();
+        const bool entering = decoded.ok && decoded.message.contains(QLatin1String("\"command\":\"enterRoom\""));
+        if (silent || (silence->untilEnter && !entering)) {
+            recordRaw(WireEvent::In, WireEvent::Udp, udpName, peer, decoded.ok ? decoded.message : QString(),
+                      QStringLiteral("ignored: dropped link"), decoded.ok ? QString::number(decoded.userId) : QString(),
+                      decoded.ok ? QString::number(decoded.lessonId) : QString());
+            return;
         }
-        const QString peerKey = l->udpName() + QLatin1Char('/') + peer;
-        if (m_silencedUntil.value(peerKey) > now()) {
-            recordRaw(WireEvent::In, WireEvent::Udp, l->udpName(), peer, QString(), QStringLiteral("ignored: dropped link"));
-            continue;
-        }
-        m_silencedUntil.remove(peerKey);
-        const auto decoded = WireCodec::decodeClientDatagram(datagram);
-        if (!decoded.ok) {
-            qDebug().noquote() << "ClassroomServer::onUdpReadyRead: bad datagram from" << peer << decoded.error;
-            recordRaw(WireEvent::In, WireEvent::Udp, l->udpName(), peer, QString::fromLatin1(datagram.toHex().left(80)),
-                      QStringLiteral("bad datagram: ") + decoded.error);
-            continue;
-        }
-        ClientLink *link = nullptr;
-        for (ClientLink *candidate : qAsConst(m_links))
-            if (candidate->transport == WireEvent::Udp && candidate->listenerIndex == listenerIndex
-                && candidate->peerAddress == from && candidate->peerPort == fromPort)
-                link = candidate;
-        if (!link) {
-            link = new ClientLink(this);
-            link->transport = WireEvent::Udp;
-            link->listenerIndex = listenerIndex;
-            link->udpSocket = l->udp;
-            link->peerAddress = from;
-            link->peerPort = fromPort;
-            link->udpSilence = new QTimer(link);
-            link->udpSilence->setSingleShot(true);
-            connect(link->udpSilence, &QTimer::timeout, this, [this, link] {
-                record(WireEvent::In, link, QString(), QStringLiteral("silent, counted as disconnected"));
-                leaveRoom(link, QStringLiteral("disconnect"));
-                m_links.removeAll(link);
-                link->deleteLater();
-            });
-            m_links << link;
-        }
-        link->udpSilence->start(m_config.udpSilenceMs);
-        if (link->userId.isEmpty())
-            link->userId = QString::number(decoded.userId);
-        if (link->lessonId.isEmpty())
-            link->lessonId = QString::number(decoded.lessonId);
-        handleMessage(link, decoded.message);
+        m_silenced.erase(silence);
     }
+    if (!decoded.ok) {
+        qDebug().noquote() << "ClassroomServer::onDatagram: bad datagram from" << peer << decoded.error;
+        recordRaw(WireEvent::In, WireEvent::Udp, udpName, peer, QString::fromLatin1(datagram.toHex().left(80)),
+                  QStringLiteral("bad datagram: ") + decoded.error);
+        return;
+    }
+    ClientLink *link = nullptr;
+    for (ClientLink *candidate : qAsConst(m_links))
+        if (candidate->transport() == WireEvent::Udp && candidate->listenerIndex() == listenerIndex
+            && candidate->peerAddress() == from && candidate->peerPort() == fromPort)
+            link = candidate;
+    if (!link) {
+        link = new ClientLink(listenerIndex, m_listeners->udpSocket(listenerIndex), from, fromPort, this);
+        link->udpSilence = new QTimer(link);
+        link->udpSilence->setSingleShot(true);
+        connect(link->udpSilence, &QTimer::timeout, this, [this, link] {
+            record(WireEvent::In, link, QString(), QStringLiteral("silent, counted as disconnected"));
+            leaveRoom(link, QStringLiteral("disconnect"));
+            forgetLink(link);
+        });
+        m_links << link;
+    }
+    link->udpSilence->start(m_config.udpSilenceMs);
+    if (link->userId.isEmpty())
+        link->userId = QString::number(decoded.userId);
+    if (link->lessonId.isEmpty())
+        link->lessonId = QString::number(decoded.lessonId);
+    handleMessage(link, decoded.message);
 }
 
 void ClassroomServer::handleMessage(ClientLink *link, const QString &message)
@@ -343,36 +200,60 @@ void ClassroomServer::handleMessage(ClientLink *link, const QString &message)
     if (!envelope.valid) {
         qDebug().noquote() << "ClassroomServer::handleMessage: no envelope:" << message.left(200);
         record(WireEvent::In, link, message, QStringLiteral("bad envelope"));
-    } else {
-        dispatch(link, envelope.sequence, envelope.body, message);
-    }
-    if (!m_links.contains(link))
+        dropIfDue(link);
         return;
-    ++link->received;
-    if (m_faults.dropLinkAfter > 0 && link->received >= m_faults.dropLinkAfter) {
-        m_faults.dropLinkAfter = -1; // one drop per setting, so the client can come back
-        record(WireEvent::Out, link, QString(), QStringLiteral("fault: link dropped"));
-        if (link->transport == WireEvent::Udp) {
-            m_silencedUntil.insert(m_listeners.at(link->listenerIndex)->udpName() + QLatin1Char('/') + link->peer(),
-                                   now() + m_faults.udpDropSilenceMs);
-        }
-        closeLink(link);
     }
+    QJsonParseError error;
+    const auto doc = QJsonDocument::fromJson(envelope.body.toUtf8(), &error);
+    const bool valid = error.error == QJsonParseError::NoError && doc.isObject();
+    const QJsonObject json = doc.object();
+    // Every message carries the transport's ids; the first one names the link's user.
+    if (link->userId.isEmpty())
+        link->userId = text(json, "userId");
+    if (link->lessonId.isEmpty())
+        link->lessonId = text(json, "lessonId");
+
+    if (userDropDue(link)) {
+        record(WireEvent::In, link, message, QStringLiteral("fault: lost with the dropped link"));
+        dropByFault(link, QStringLiteral("fault: link dropped"));
+        return;
+    }
+    dispatch(link, envelope.sequence, envelope.body, message, valid ? json : QJsonObject(), valid);
+    if (m_links.contains(link))
+        dropIfDue(link);
 }
 
-void ClassroomServer::dispatch(ClientLink *link, const QString &sequence, const QString &body, const QString &full)
+bool ClassroomServer::userDropDue(ClientLink *link)
 {
-    QJsonParseError error;
-    const auto doc = QJsonDocument::fromJson(body.toUtf8(), &error);
-    const bool valid = error.error == QJsonParseError::NoError && doc.isObject();
-    const QJsonObject message = doc.object();
+    auto it = m_userFaults.find(link->userId);
+    if (link->userId.isEmpty() || it == m_userFaults.end() || it->dropAfter <= 0 || --it->dropAfter > 0)
+        return false;
+    it->dropAfter = it->dropEvery > 0 ? it->dropEvery : -1;
+    if (it->dropPoint == DropPoint::BeforeHandling)
+        return true;
+    link->dropAfterHandling = true;
+    return false;
+}
+
+void ClassroomServer::dropIfDue(ClientLink *link)
+{
+    ++link->received;
+    bool drop = std::exchange(link->dropAfterHandling, false);
+    if (m_faults.dropLinkAfter > 0 && link->received >= m_faults.dropLinkAfter) {
+        m_faults.dropLinkAfter = -1; // one drop per setting, so the client can come back
+        drop = true;
+    }
+    if (m_faults.dropLinkEvery > 0 && link->received % m_faults.dropLinkEvery == 0)
+        drop = true;
+    if (drop)
+        dropByFault(link, QStringLiteral("fault: link dropped"));
+}
+
+void ClassroomServer::dispatch(ClientLink *link, const QString &sequence, const QString &body, const QString &full,
+                               const QJsonObject &message, bool valid)
+{
     const QString command = text(message, "command");
     const QString domain = message.contains(QLatin1String("domain")) ? text(message, "domain") : text(message, "doamin");
-    const QString userId = text(message, "userId");
-    if (link->userId.isEmpty() && !userId.isEmpty())
-        link->userId = userId;
-    if (link->lessonId.isEmpty() && !text(message, "lessonId").isEmpty())
-        link->lessonId = text(message, "lessonId");
 
     if (command == QLatin1String("response")) {
         record(WireEvent::In, link, full,
@@ -382,7 +263,7 @@ void ClassroomServer::dispatch(ClientLink *link, const QString &sequence, const 
     if (command == QLatin1String("heartBeat")) {
         record(WireEvent::In, link, full, QStringLiteral("heartbeat"));
         if (m_config.answerHeartbeats)
-            sendServerMessage(link, QStringLiteral("0"), m_config.serverId,
+            sendServerMessage(link, kNoSequence, m_config.serverId,
                               compact(QJsonObject{{QStringLiteral("domain"), QStringLiteral("server")},
                                                   {QStringLiteral("command"), QStringLiteral("heartBeat")}}),
                               QStringLiteral("heartbeat"));
@@ -391,15 +272,17 @@ void ClassroomServer::dispatch(ClientLink *link, const QString &sequence, const 
 
     // Duplicates: the same number and text again from the same user is
     // acknowledged but applied once. Entering is always applied, because a
-    // client re-enters with the same text after every reconnection.
-    const bool numbered = sequence != QLatin1String("0");
-    Room *r = link->member ? room(link->lessonId, false) : nullptr;
-    const QPair<QString, QString> current(sequence, body);
-    const bool duplicate = numbered && command != QLatin1String("enterRoom")
-        && (r ? r->lastApplied.value(link->userId) : qMakePair(link->lastSequence, link->lastBody)) == current;
-    if (numbered && !duplicate && command != QLatin1String("enterRoom")) {
+    // client re-enters with the same text after every reconnection; and a
+    // user numbers afresh at each enter.
+    const bool numbered = sequence != kNoSequence;
+    const bool entering = command == QLatin1String("enterRoom");
+    Room *r = link->member ? roomOf(link->lessonId, false) : nullptr;
+    const bool duplicate = numbered && !entering
+        && (r ? r->state.isDuplicate(link->userId, sequence, body)
+              : link->lastSequence == sequence && link->lastBody == body);
+    if (numbered && !duplicate && !entering) {
         if (r)
-            r->lastApplied.insert(link->userId, current);
+            r->state.noteReceived(link->userId, sequence, body);
         link->lastSequence = sequence;
         link->lastBody = body;
     }
@@ -407,6 +290,7 @@ void ClassroomServer::dispatch(ClientLink *link, const QString &sequence, const 
     enum class Action { None, Enter, Sync, OnlineState, StartClass, Exit, TotalTime, ChangeAudio, Relay };
     Action action = Action::None;
     QString note;
+    bool acknowledged = numbered;
     const bool system = domain == QLatin1String("system")
         || (domain == QLatin1String("control") && command == QLatin1String("exitRoom"));
     const bool relayed = domain == QLatin1String("draw") || domain == QLatin1String("page")
@@ -416,11 +300,14 @@ void ClassroomServer::dispatch(ClientLink *link, const QString &sequence, const 
     } else if (!valid) {
         qDebug().noquote() << "ClassroomServer::dispatch: not a JSON object:" << body.left(200);
         note = QStringLiteral("bad json");
-    } else if (system && command == QLatin1String("enterRoom")) {
+    } else if (system && entering) {
         action = Action::Enter;
         note = QStringLiteral("enter");
     } else if ((system || relayed) && !link->member) {
+        // Not applied, so not acknowledged either: the client keeps the
+        // message and sends it again once it has entered.
         note = QStringLiteral("not in a room");
+        acknowledged = false;
     } else if (system) {
         static const QHash<QString, QPair<Action, QString>> systemCommands{
             {QStringLiteral("synchronize"), {Action::Sync, QStringLiteral("synchronize")}},
@@ -442,8 +329,8 @@ void ClassroomServer::dispatch(ClientLink *link, const QString &sequence, const 
 
     // The message is on record before anything it causes, its acknowledgement first.
     record(WireEvent::In, link, full, note);
-    if (numbered)
-        acknowledge(link, sequence);
+    if (acknowledged && !acknowledge(link, sequence) && action == Action::Relay)
+        link->unacknowledgedCommands.insert(sequence);
 
     const QJsonObject content = message.value(QLatin1String("content")).toObject();
     switch (action) {
@@ -459,21 +346,21 @@ void ClassroomServer::dispatch(ClientLink *link, const QString &sequence, const 
         handleOnlineState(link);
         break;
     case Action::StartClass:
-        handleStartClass(link, message);
+        handleStartClass(link);
         break;
     case Action::Exit:
-        handleExit(link);
+        leaveRoom(link, QStringLiteral("exitRoom"));
         break;
     case Action::TotalTime: {
-        Room *lessonRoom = room(link->lessonId, true);
-        const qint64 seconds = lessonRoom->classStarted ? (now() - lessonRoom->startedAt) / 1000 : 0;
-        sendServerMessage(link, QStringLiteral("0"), m_config.serverId,
+        const Room *lessonRoom = roomOf(link->lessonId, true);
+        const qint64 seconds = lessonRoom->state.classStarted() ? (now() - lessonRoom->state.startedAt()) / 1000 : 0;
+        sendServerMessage(link, kNoSequence, m_config.serverId,
                           CommandText::server(QStringLiteral("totalTime"), QJsonObject{{QStringLiteral("time"), QString::number(seconds)}}),
                           QStringLiteral("total time"));
         break;
     }
     case Action::ChangeAudio:
-        broadcast(room(link->lessonId, true), link, QStringLiteral("0"), link->userId,
+        broadcast(roomOf(link->lessonId, true), link, kNoSequence, link->userId,
                   CommandText::server(QStringLiteral("changeAudio"),
                                       QJsonObject{{QStringLiteral("supplier"), text(content, "supplier")},
                                                   {QStringLiteral("videoType"), text(content, "videoType")}}),
@@ -501,7 +388,7 @@ void ClassroomServer::handleEnter(ClientLink *link, const QJsonObject &message)
     if (lessonId.isEmpty())
         lessonId = link->lessonId;
     if (userId.isEmpty() || lessonId.isEmpty()) {
-        sendServerMessage(link, QStringLiteral("0"), m_config.serverId,
+        sendServerMessage(link, kNoSequence, m_config.serverId,
                           CommandText::server(QStringLiteral("enterFailed"), QJsonObject()), QStringLiteral("enter failed"));
         return;
     }
@@ -509,102 +396,80 @@ void ClassroomServer::handleEnter(ClientLink *link, const QJsonObject &message)
         leaveRoom(link, QStringLiteral("exitRoom"));
     link->userId = userId;
     link->lessonId = lessonId;
-    Room *r = room(lessonId, true);
+    Room *r = roomOf(lessonId, true);
     // The same user entering over another link pushes the older one out.
-    if (ClientLink *old = r->members.value(userId); old && old != link) {
-        sendServerMessage(old, QStringLiteral("0"), m_config.serverId, CommandText::server(QStringLiteral("kickOut"), QJsonObject()),
+    if (ClientLink *old = r->links.value(userId); old && old != link) {
+        sendServerMessage(old, kNoSequence, m_config.serverId, CommandText::server(QStringLiteral("kickOut"), QJsonObject()),
                           QStringLiteral("kick out"));
         old->member = false;
-        r->members.remove(userId);
-        r->order.removeAll(userId);
+        r->links.remove(userId);
+        r->state.leave(userId);
     }
     link->member = true;
-    link->syncActive = false;
-    r->members.insert(userId, link);
-    if (!r->order.contains(userId))
-        r->order << userId;
+    // A client numbers its messages afresh at each enter (a new process starts
+    // from 1 again), so the last message of an earlier link is no duplicate.
+    link->lastSequence.clear();
+    link->lastBody.clear();
+    r->links.insert(userId, link);
+    r->state.enter(userId);
     const QString body = CommandText::server(QStringLiteral("enterRoom"), QJsonObject{{QStringLiteral("userId"), userId}});
-    sendServerMessage(link, QStringLiteral("0"), m_config.serverId, body, QStringLiteral("entered"));
-    broadcast(r, link, QStringLiteral("0"), m_config.serverId, body, QStringLiteral("entered"));
+    sendServerMessage(link, kNoSequence, m_config.serverId, body, QStringLiteral("entered"));
+    broadcast(r, link, kNoSequence, m_config.serverId, body, QStringLiteral("entered"));
 }
 
 void ClassroomServer::handleSync(ClientLink *link, const QJsonObject &message)
 {
-    Room *r = room(link->lessonId, true);
+    Room *r = roomOf(link->lessonId, true);
     const QJsonObject content = message.value(QLatin1String("content")).toObject();
-    const QString from = text(content, "currentIndex");
-    const QString includeSelf = text(content, "includeSelfMsg");
-    if (!link->syncActive || link->syncFrom != from || link->syncIncludeSelf != includeSelf) {
-        // A new synchronisation: everything after the client's last index, taken now.
-        link->syncActive = true;
-        link->syncFrom = from;
-        link->syncIncludeSelf = includeSelf;
-        link->syncPending.clear();
-        const int after = from.toInt();
-        for (const auto &e : qAsConst(r->history))
-            if (e.index > after && (includeSelf != QLatin1String("0") || e.sender != link->userId))
-                link->syncPending << e.index;
-    }
+    const RoomState::SyncBatch batch = r->state.synchronize(link->userId, text(content, "currentIndex"),
+                                                            text(content, "includeSelfMsg"), m_config.syncBatchSize);
     QJsonArray commands;
-    const int batch = qMax(1, m_config.syncBatchSize);
-    while (!link->syncPending.isEmpty() && commands.size() < batch) {
-        const int index = link->syncPending.takeFirst();
-        for (const auto &e : qAsConst(r->history))
-            if (e.index == index)
-                commands.append(r->envelope(e));
-    }
-    const bool complete = link->syncPending.isEmpty();
-    if (complete)
-        link->syncActive = false;
+    for (const RoomState::Entry &e : batch.entries)
+        commands.append(WireCodec::buildServerEnvelope(QString::number(e.index), e.sender, e.timestamp, e.body));
     const QJsonObject answer{{QStringLiteral("commands"), commands},
-                             {QStringLiteral("state"), complete ? QStringLiteral("complete") : QStringLiteral("incomplete")}};
-    sendServerMessage(link, QStringLiteral("0"), m_config.serverId, CommandText::server(QStringLiteral("synchronize"), answer),
-                      QStringLiteral("synchronize %1 commands%2").arg(commands.size()).arg(complete ? QStringLiteral(", complete") : QString()));
+                             {QStringLiteral("state"), batch.complete ? QStringLiteral("complete") : QStringLiteral("incomplete")}};
+    sendServerMessage(link, kNoSequence, m_config.serverId, CommandText::server(QStringLiteral("synchronize"), answer),
+                      QStringLiteral("synchronize %1 commands%2").arg(commands.size()).arg(batch.complete ? QStringLiteral(", complete") : QString()));
+}
+
+void ClassroomServer::sendClassRunning(ClientLink *link, const Room *r)
+{
+    sendServerMessage(link, kNoSequence, m_config.serverId,
+                      CommandText::server(QStringLiteral("startClass"),
+                                          QJsonObject{{QStringLiteral("totalTime"), QString::number((now() - r->state.startedAt()) / 1000)}}),
+                      QStringLiteral("class running"));
 }
 
 void ClassroomServer::handleOnlineState(ClientLink *link)
 {
-    Room *r = room(link->lessonId, true);
-    sendServerMessage(link, QStringLiteral("0"), m_config.serverId,
-                      CommandText::server(QStringLiteral("onlineState"), QJsonArray::fromStringList(r->order)),
+    const Room *r = roomOf(link->lessonId, true);
+    sendServerMessage(link, kNoSequence, m_config.serverId,
+                      CommandText::server(QStringLiteral("onlineState"), QJsonArray::fromStringList(r->state.members())),
                       QStringLiteral("online state"));
     // A client that enters a running lesson learns it from a fresh start notice.
-    if (r->classStarted)
-        sendServerMessage(link, QStringLiteral("0"), m_config.serverId,
-                          CommandText::server(QStringLiteral("startClass"),
-                                     QJsonObject{{QStringLiteral("totalTime"), QString::number((now() - r->startedAt) / 1000)}}),
-                          QStringLiteral("class running"));
+    if (r->state.classStarted())
+        sendClassRunning(link, r);
 }
 
-void ClassroomServer::handleStartClass(ClientLink *link, const QJsonObject &message)
+void ClassroomServer::handleStartClass(ClientLink *link)
 {
-    Room *r = room(link->lessonId, true);
-    if (r->classStarted) {
-        sendServerMessage(link, QStringLiteral("0"), m_config.serverId,
-                          CommandText::server(QStringLiteral("startClass"),
-                                     QJsonObject{{QStringLiteral("totalTime"), QString::number((now() - r->startedAt) / 1000)}}),
-                          QStringLiteral("class running"));
-        return;
-    }
-    Q_UNUSED(message)
-    startClass(link->lessonId, link->userId);
-}
-
-void ClassroomServer::handleExit(ClientLink *link)
-{
-    leaveRoom(link, QStringLiteral("exitRoom"));
+    const Room *r = roomOf(link->lessonId, true);
+    if (r->state.classStarted())
+        sendClassRunning(link, r);
+    else
+        startClass(link->lessonId, link->userId);
 }
 
 void ClassroomServer::relay(ClientLink *link, const QString &sequence, const QString &body)
 {
-    Room *r = room(link->lessonId, true);
-    if (sequence == QLatin1String("0")) {
-        broadcast(r, link, QStringLiteral("0"), link->userId, body, QStringLiteral("relay"));
+    Room *r = roomOf(link->lessonId, true);
+    if (sequence == kNoSequence) {
+        broadcast(r, link, kNoSequence, link->userId, body, QStringLiteral("relay"));
         return;
     }
-    Room::Entry e{r->nextIndex++, link->userId, now(), body};
-    r->history << e;
-    broadcast(r, link, QString::number(e.index), e.sender, body, QStringLiteral("relay"));
+    const RoomState::Entry &e = r->state.append(link->userId, now(), body, RoomState::Origin::Client);
+    const QString index = QString::number(e.index);
+    broadcast(r, link, index, link->userId, body, QStringLiteral("relay"));
 }
 
 // --- Outgoing ---------------------------------------------------------------
@@ -614,93 +479,61 @@ QString ClassroomServer::responseBody(const QString &sequence)
     return CommandText::server(QStringLiteral("response"), QJsonObject{{QStringLiteral("currentIndex"), sequence}});
 }
 
-void ClassroomServer::acknowledge(ClientLink *link, const QString &sequence)
+bool ClassroomServer::acknowledge(ClientLink *link, const QString &sequence)
 {
-    if (m_faults.withholdAcks) {
+    if (m_faults.withholdAcks || userFaultActive(link->userId, &UserFaults::withholdUntil)) {
+        ++m_counters.acksWithheld;
         record(WireEvent::Out, link, sequence, QStringLiteral("fault: acknowledgement withheld"));
-        return;
+        return false;
     }
+    int delayMs = m_faults.ackDelayMs;
+    if (userFaultActive(link->userId, &UserFaults::delayUntil))
+        delayMs = qMax(delayMs, m_userFaults.value(link->userId).delayMs);
     const QString body = responseBody(sequence);
-    if (m_faults.ackDelayMs <= 0) {
-        sendServerMessage(link, QStringLiteral("0"), m_config.serverId, body, QStringLiteral("ack"));
-        return;
+    if (delayMs <= 0) {
+        sendServerMessage(link, kNoSequence, m_config.serverId, body, QStringLiteral("ack"));
+        return true;
     }
+    ++m_counters.acksDelayed;
     QPointer<ClientLink> guard(link);
-    QTimer::singleShot(m_faults.ackDelayMs, this, [this, guard, body] {
-        if (guard && m_links.contains(guard.data()))
-            sendServerMessage(guard.data(), QStringLiteral("0"), m_config.serverId, body, QStringLiteral("ack (delayed)"));
+    QTimer::singleShot(delayMs, this, [this, guard, body, sequence] {
+        if (guard && m_links.contains(guard.data())) {
+            guard->unacknowledgedCommands.remove(sequence);
+            sendServerMessage(guard.data(), kNoSequence, m_config.serverId, body, QStringLiteral("ack (delayed)"));
+        }
     });
+    return false;
 }
 
 void ClassroomServer::sendServerMessage(ClientLink *link, const QString &sequence, const QString &sender,
                                         const QString &body, const QString &note)
 {
     const QString textToSend = WireCodec::buildServerEnvelope(sequence, sender, now(), body);
-    sendText(link, textToSend, note, sequence != QLatin1String("0"));
+    sendText(link, textToSend, note, sequence != kNoSequence);
 }
 
 void ClassroomServer::sendText(ClientLink *link, const QString &message, const QString &note, bool numbered)
 {
-    const int copies = numbered && m_faults.duplicateMessages ? 2 : 1;
-    for (int i = 0; i < copies; ++i) {
-        record(WireEvent::Out, link, message, i == 0 ? note : note + QStringLiteral(" (duplicate)"));
-        if (link->transport == WireEvent::Tcp) {
-            writeTcp(link, WireCodec::encodeServerLine(message));
-        } else {
-            link->pendingDatagram << message;
-            if (!m_config.coalesceUdp) {
-                flushUdp(link);
-            } else if (link->pendingDatagram.size() == 1) {
-                QPointer<ClientLink> guard(link);
-                QTimer::singleShot(0, this, [this, guard] {
-                    if (guard)
-                        flushUdp(guard.data());
-                });
-            }
-        }
+    const bool twice = numbered && (m_faults.duplicateMessages || userFaultActive(link->userId, &UserFaults::duplicateUntil));
+    int splitPiece = m_faults.splitLines;
+    if (userFaultActive(link->userId, &UserFaults::splitUntil))
+        splitPiece = m_userFaults.value(link->userId).splitPiece;
+    for (int copy = 0; copy < (twice ? 2 : 1); ++copy) {
+        if (copy > 0)
+            ++m_counters.duplicatesSent;
+        record(WireEvent::Out, link, message, copy == 0 ? note : note + QStringLiteral(" (duplicate)"));
+        if (link->transport() == WireEvent::Tcp)
+            link->writeLine(WireCodec::encodeServerLine(message), splitPiece);
+        else
+            link->sendRecord(message, m_config.coalesceUdp);
     }
-}
-
-void ClassroomServer::writeTcp(ClientLink *link, const QByteArray &bytes)
-{
-    if (!link->socket)
-        return;
-    if (m_faults.splitLines <= 0 && link->pendingWrite.isEmpty()) {
-        link->socket->write(bytes);
-        link->socket->flush();
-        return;
-    }
-    // Split writes: one piece per timer tick, so the client reads them apart.
-    link->pendingWrite += bytes;
-    if (!link->splitTimer) {
-        link->splitTimer = new QTimer(link);
-        link->splitTimer->setInterval(2);
-        connect(link->splitTimer, &QTimer::timeout, this, [link, this] {
-            const int piece = m_faults.splitLines > 0 ? m_faults.splitLines : link->pendingWrite.size();
-            link->socket->write(link->pendingWrite.left(piece));
-            link->socket->flush();
-            link->pendingWrite.remove(0, piece);
-            if (link->pendingWrite.isEmpty())
-                link->splitTimer->stop();
-        });
-    }
-    if (!link->splitTimer->isActive())
-        link->splitTimer->start();
-}
-
-void ClassroomServer::flushUdp(ClientLink *link)
-{
-    if (link->pendingDatagram.isEmpty() || !link->udpSocket)
-        return;
-    link->udpSocket->writeDatagram(WireCodec::encodeServerDatagram(link->pendingDatagram), link->peerAddress, link->peerPort);
-    link->pendingDatagram.clear();
 }
 
 void ClassroomServer::broadcast(Room *r, ClientLink *except, const QString &sequence, const QString &sender,
                                 const QString &body, const QString &note)
 {
-    for (const QString &userId : qAsConst(r->order)) {
-        ClientLink *member = r->members.value(userId);
+    for (const QString &userId : r->state.members()) {
+        ClientLink *member = r->links.value(userId);
         if (member && member != except)
             sendServerMessage(member, sequence, sender, body, note);
     }
@@ -711,13 +544,27 @@ void ClassroomServer::leaveRoom(ClientLink *link, const QString &notice)
     if (!link->member)
         return;
     link->member = false;
-    Room *r = room(link->lessonId, false);
-    if (!r || r->members.value(link->userId) != link)
+    Room *r = roomOf(link->lessonId, false);
+    if (!r || r->links.value(link->userId) != link)
         return;
-    r->members.remove(link->userId);
-    r->order.removeAll(link->userId);
-    broadcast(r, link, QStringLiteral("0"), m_config.serverId,
+    r->links.remove(link->userId);
+    r->state.leave(link->userId);
+    broadcast(r, link, kNoSequence, m_config.serverId,
               CommandText::server(notice, QJsonObject{{QStringLiteral("userId"), link->userId}}), notice);
+}
+
+void ClassroomServer::dropByFault(ClientLink *link, const QString &note)
+{
+    record(WireEvent::Out, link, QString(), note);
+    if (link->transport() == WireEvent::Udp) {
+        // A UDP client learns of the drop only from the server's silence.
+        m_silenced.insert(listenerName(link) + QLatin1Char('/') + link->peer(),
+                          Silence{clock() + m_faults.udpDropSilenceMs, m_faults.udpDropUntilEnter});
+    }
+    ++m_counters.linksDropped;
+    const QString userId = link->userId;
+    closeLink(link);
+    emit linkDropped(userId);
 }
 
 void ClassroomServer::closeLink(ClientLink *link)
@@ -725,70 +572,148 @@ void ClassroomServer::closeLink(ClientLink *link)
     if (!m_links.contains(link))
         return;
     leaveRoom(link, QStringLiteral("disconnect"));
+    link->abort();
+    forgetLink(link);
+}
+
+void ClassroomServer::forgetLink(ClientLink *link)
+{
+    m_counters.commandAcksLost += link->unacknowledgedCommands.size();
     m_links.removeAll(link);
-    if (link->socket) {
-        link->socket->disconnect(this);
-        link->socket->abort();
-    }
     link->deleteLater();
 }
 
 void ClassroomServer::record(WireEvent::Direction direction, ClientLink *link, const QString &message, const QString &note)
 {
     WireEvent e;
-    e.id = m_nextEventId++;
-    e.at = QDateTime::currentDateTime();
     e.direction = direction;
-    e.transport = link->transport;
-    const ListenerSockets *l = m_listeners.value(link->listenerIndex);
-    if (l)
-        e.listener = link->transport == WireEvent::Tcp ? l->tcpName() : l->udpName();
+    e.transport = link->transport();
+    e.listener = listenerName(link);
     e.peer = link->peer();
     e.userId = link->userId;
     e.lessonId = link->lessonId;
     e.text = message;
     e.note = note;
-    m_events << e;
-    trace(e);
-    emit messageRecorded(e);
-}
-
-void ClassroomServer::trace(const WireEvent &e) const
-{
-    // SANDBOX_TRACE=1 prints the wire in tests that run the server in-process.
-    static const bool enabled = qEnvironmentVariableIntValue("SANDBOX_TRACE") != 0;
-    if (enabled)
-        qDebug().noquote() << "ClassroomServer:" << e.describe();
+    keep(std::move(e));
 }
 
 void ClassroomServer::recordRaw(WireEvent::Direction direction, WireEvent::Transport transport, const QString &listener,
-                                const QString &peer, const QString &message, const QString &note)
+                                const QString &peer, const QString &message, const QString &note, const QString &userId,
+                                const QString &lessonId)
 {
     WireEvent e;
-    e.id = m_nextEventId++;
-    e.at = QDateTime::currentDateTime();
     e.direction = direction;
     e.transport = transport;
     e.listener = listener;
     e.peer = peer;
+    e.userId = userId;
+    e.lessonId = lessonId;
     e.text = message;
     e.note = note;
-    m_events << e;
-    trace(e);
-    emit messageRecorded(e);
+    keep(std::move(e));
+}
+
+void ClassroomServer::keep(WireEvent event)
+{
+    const WireEvent &kept = m_record.add(std::move(event));
+    // SANDBOX_TRACE=1 prints the wire in tests that run the server in-process.
+    static const bool trace = qEnvironmentVariableIntValue("SANDBOX_TRACE") != 0;
+    if (trace)
+        qDebug().noquote() << "ClassroomServer:" << kept.describe();
+    emit messageRecorded(kept);
+}
+
+QString ClassroomServer::listenerName(const ClientLink *link) const
+{
+    return link->transport() == WireEvent::Tcp ? m_listeners->tcpName(link->listenerIndex())
+                                               : m_listeners->udpName(link->listenerIndex());
+}
+
+// --- Per-user faults --------------------------------------------------------
+
+qint64 ClassroomServer::clock() const
+{
+    return m_clock.elapsed();
+}
+
+bool ClassroomServer::userFaultActive(const QString &userId, qint64 UserFaults::*until) const
+{
+    const auto it = m_userFaults.constFind(userId);
+    return it != m_userFaults.cend() && (*it).*until > clock();
+}
+
+void ClassroomServer::setUserWindow(const QString &userId, qint64 UserFaults::*until, int forMs)
+{
+    m_userFaults[userId].*until = forMs < 0 ? std::numeric_limits<qint64>::max() : clock() + forMs;
+}
+
+void ClassroomServer::dropLinkAfter(const QString &userId, int messages, DropPoint point)
+{
+    UserFaults &f = m_userFaults[userId];
+    f.dropAfter = messages > 0 ? messages : -1;
+    f.dropEvery = 0;
+    f.dropPoint = point;
+}
+
+void ClassroomServer::dropLinkEvery(const QString &userId, int messages, DropPoint point)
+{
+    UserFaults &f = m_userFaults[userId];
+    f.dropAfter = messages > 0 ? messages : -1;
+    f.dropEvery = messages > 0 ? messages : 0;
+    f.dropPoint = point;
+}
+
+int ClassroomServer::dropPending(const QString &userId) const
+{
+    return m_userFaults.value(userId).dropAfter;
+}
+
+void ClassroomServer::withholdAcks(const QString &userId, int forMs)
+{
+    setUserWindow(userId, &UserFaults::withholdUntil, forMs);
+}
+
+void ClassroomServer::delayAcks(const QString &userId, int delayMs, int forMs)
+{
+    m_userFaults[userId].delayMs = delayMs;
+    setUserWindow(userId, &UserFaults::delayUntil, forMs);
+}
+
+void ClassroomServer::duplicateSends(const QString &userId, int forMs)
+{
+    setUserWindow(userId, &UserFaults::duplicateUntil, forMs);
+}
+
+void ClassroomServer::splitLinesTo(const QString &userId, int pieceBytes, int forMs)
+{
+    m_userFaults[userId].splitPiece = pieceBytes;
+    setUserWindow(userId, &UserFaults::splitUntil, pieceBytes > 0 ? forMs : 0);
+}
+
+void ClassroomServer::clearUserFaults(const QString &userId)
+{
+    if (userId.isEmpty())
+        m_userFaults.clear();
+    else
+        m_userFaults.remove(userId);
 }
 
 // --- Rooms and orders -------------------------------------------------------
 
-Room *ClassroomServer::room(const QString &lessonId, bool create)
+ClassroomServer::Room *ClassroomServer::roomOf(const QString &lessonId, bool create)
 {
     Room *r = m_rooms.value(lessonId);
     if (!r && create) {
-        r = new Room;
-        r->lessonId = lessonId;
+        r = new Room{RoomState(lessonId), {}};
         m_rooms.insert(lessonId, r);
     }
     return r;
+}
+
+const RoomState *ClassroomServer::room(const QString &lessonId) const
+{
+    const Room *r = m_rooms.value(lessonId);
+    return r ? &r->state : nullptr;
 }
 
 ClientLink *ClassroomServer::linkOf(const QString &userId) const
@@ -807,49 +732,55 @@ qint64 ClassroomServer::now() const
 
 int ClassroomServer::appendHistory(const QString &lessonId, const QString &senderId, const QString &body)
 {
-    Room *r = room(lessonId, true);
-    Room::Entry e{r->nextIndex++, senderId.isEmpty() ? m_config.serverId : senderId, now(), body};
-    r->history << e;
-    return e.index;
+    Room *r = roomOf(lessonId, true);
+    return r->state.append(senderId.isEmpty() ? m_config.serverId : senderId, now(), body, RoomState::Origin::Server).index;
 }
 
 int ClassroomServer::pushCommand(const QString &lessonId, const QString &body, const QString &senderId)
 {
-    const int index = appendHistory(lessonId, senderId, body);
-    Room *r = room(lessonId, false);
-    const Room::Entry &e = r->history.last();
-    broadcast(r, nullptr, QString::number(index), e.sender, body, QStringLiteral("push"));
-    return index;
+    Room *r = roomOf(lessonId, true);
+    const RoomState::Entry e = r->state.append(senderId.isEmpty() ? m_config.serverId : senderId, now(), body,
+                                               RoomState::Origin::Server);
+    broadcast(r, nullptr, QString::number(e.index), e.sender, body, QStringLiteral("push"));
+    return e.index;
 }
 
 QStringList ClassroomServer::history(const QString &lessonId) const
 {
     QStringList list;
     if (const Room *r = m_rooms.value(lessonId))
-        for (const auto &e : r->history)
-            list << r->envelope(e);
+        for (const auto &e : r->state.history())
+            list << WireCodec::buildServerEnvelope(QString::number(e.index), e.sender, e.timestamp, e.body);
+    return list;
+}
+
+QList<QPair<QString, QString>> ClassroomServer::appliedCommands(const QString &lessonId) const
+{
+    QList<QPair<QString, QString>> list;
+    if (const Room *r = m_rooms.value(lessonId))
+        for (const auto &e : r->state.history())
+            if (e.origin == RoomState::Origin::Client)
+                list << qMakePair(e.sender, e.body);
     return list;
 }
 
 QStringList ClassroomServer::members(const QString &lessonId) const
 {
     const Room *r = m_rooms.value(lessonId);
-    return r ? r->order : QStringList();
+    return r ? r->state.members() : QStringList();
 }
 
 bool ClassroomServer::classStarted(const QString &lessonId) const
 {
     const Room *r = m_rooms.value(lessonId);
-    return r && r->classStarted;
+    return r && r->state.classStarted();
 }
 
 void ClassroomServer::startClass(const QString &lessonId, const QString &senderId)
 {
-    Room *r = room(lessonId, true);
-    if (r->classStarted)
+    Room *r = roomOf(lessonId, true);
+    if (!r->state.startClass(now()))
         return;
-    r->classStarted = true;
-    r->startedAt = now();
     pushCommand(lessonId, CommandText::server(QStringLiteral("startClass"), QJsonObject{{QStringLiteral("totalTime"), QStringLiteral("0")}}),
                 senderId);
 }
@@ -859,10 +790,11 @@ bool ClassroomServer::orderMove(const QString &userId, const QString &address, q
     ClientLink *link = linkOf(userId);
     if (!link)
         return false;
-    sendServerMessage(link, QStringLiteral("0"), m_config.serverId,
+    ++m_counters.movesOrdered;
+    sendServerMessage(link, kNoSequence, m_config.serverId,
                       CommandText::server(QStringLiteral("changeCmd"), QJsonObject{{QStringLiteral("cmd"), QStringLiteral("server")},
-                                                                          {QStringLiteral("data"), address},
-                                                                          {QStringLiteral("port"), QString::number(port)}}),
+                                                                                  {QStringLiteral("data"), address},
+                                                                                  {QStringLiteral("port"), QString::number(port)}}),
                       QStringLiteral("move order"));
     return true;
 }
@@ -881,22 +813,22 @@ bool ClassroomServer::sendGarbage(const QString &userId)
     ClientLink *link = linkOf(userId);
     if (!link)
         return false;
-    if (link->transport == WireEvent::Tcp) {
+    if (link->transport() == WireEvent::Tcp) {
         // Not Base64 at all, then valid Base64 of text that is no message.
         record(WireEvent::Out, link, QStringLiteral("%%% not base64 %%%"), QStringLiteral("fault: garbage line"));
-        writeTcp(link, QByteArrayLiteral("%%% not base64 %%%\n"));
+        link->writeLine(QByteArrayLiteral("%%% not base64 %%%\n"), 0);
         record(WireEvent::Out, link, QStringLiteral("{"), QStringLiteral("fault: garbage line"));
-        writeTcp(link, WireCodec::encodeServerLine(QStringLiteral("{")));
-    } else if (link->udpSocket) {
+        link->writeLine(WireCodec::encodeServerLine(QStringLiteral("{")), 0);
+    } else {
         // A record claiming more bytes than the datagram holds, then one without its line feed.
         QByteArray tooLong = WireCodec::encodeServerRecord(QStringLiteral("0#{0:0}#{}"));
         tooLong[0] = static_cast<char>(0xFF);
         QByteArray noFeed = WireCodec::encodeServerRecord(QStringLiteral("0#{0:0}#{}"));
         noFeed[noFeed.size() - 1] = 'X';
         record(WireEvent::Out, link, QString::fromLatin1(tooLong.toHex()), QStringLiteral("fault: garbage datagram"));
-        link->udpSocket->writeDatagram(tooLong, link->peerAddress, link->peerPort);
+        link->writeRawDatagram(tooLong);
         record(WireEvent::Out, link, QString::fromLatin1(noFeed.toHex()), QStringLiteral("fault: garbage datagram"));
-        link->udpSocket->writeDatagram(noFeed, link->peerAddress, link->peerPort);
+        link->writeRawDatagram(noFeed);
     }
     return true;
 }
@@ -906,14 +838,13 @@ bool ClassroomServer::dropLink(const QString &userId)
     ClientLink *link = linkOf(userId);
     if (!link)
         return false;
-    record(WireEvent::Out, link, QString(), QStringLiteral("link dropped"));
-    closeLink(link);
+    dropByFault(link, QStringLiteral("link dropped"));
     return true;
 }
 
 bool ClassroomServer::waitFor(const std::function<bool(const WireEvent &)> &match, int timeoutMs)
 {
-    for (const auto &e : qAsConst(m_events))
+    for (const auto &e : m_record.events())
         if (match(e))
             return true;
     QEventLoop loop;

@@ -53,8 +53,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption udpLaunch(QStringLiteral("launch-udp"), QStringLiteral("The launch file selects the UDP link."));
     const QCommandLineOption bot(QStringLiteral("bot"), QStringLiteral("Start the student bot in the demo room with this script."), QStringLiteral("script"));
     const QCommandLineOption fault(QStringLiteral("fault"),
-                                   QStringLiteral("Classroom fault, repeatable: drop-after=N, split-lines=N, ack-delay=MS, "
-                                                  "withhold-acks, duplicate."),
+                                   QStringLiteral("Classroom fault, repeatable: drop-after=N, drop-every=N, split-lines=N, "
+                                                  "ack-delay=MS, withhold-acks, duplicate."),
                                    QStringLiteral("fault"));
     const QCommandLineOption verbose(QStringLiteral("verbose"), QStringLiteral("Log request headers and answers too."));
     parser.addOptions({httpPort, tcpPort, udpPort, extra, syncBatch, environment, launch, udpLaunch, bot, fault, verbose});
@@ -97,6 +97,8 @@ int main(int argc, char *argv[])
         }
         if (name == QLatin1String("drop-after"))
             faults.dropLinkAfter = value;
+        else if (name == QLatin1String("drop-every"))
+            faults.dropLinkEvery = value;
         else if (name == QLatin1String("split-lines"))
             faults.splitLines = value;
         else if (name == QLatin1String("ack-delay"))

@@ -1,5 +1,7 @@
 #include "sandbox.h"
 
+#include "networkendpoints.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -112,6 +114,11 @@ bool Sandbox::writeEnvironment(const QString &path, QString *error) const
                                      {"stu_miniClassMiniHome", "miniClassHome"}};
     for (const auto &page : pages)
         ini.setValue(QStringLiteral("V2.4/") + QLatin1String(page[0]), host + QStringLiteral("/web/") + QLatin1String(page[1]));
+    // The outside services the lobby reaches: HTTP-DNS, IP location, fallback classroom server.
+    ini.setValue(QStringLiteral("Outside/httpDns"), http);
+    ini.setValue(QStringLiteral("Outside/ipLocation"), http);
+    ini.setValue(QStringLiteral("Outside/classroomServer"), QStringLiteral("127.0.0.1"));
+    NetworkEndpoints::writeEnvironment(ini, http);
     ini.sync();
     if (ini.status() != QSettings::NoError) {
         if (error)

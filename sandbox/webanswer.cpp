@@ -36,3 +36,11 @@ WebAnswer WebAnswer::notFound()
     answer.status = 404;
     return answer;
 }
+
+WebAnswer WebAnswer::redirect(const QByteArray &location, int status)
+{
+    WebAnswer answer = bytes("moved to " + location, "text/plain");
+    answer.status = status;
+    answer.headers.append({QByteArrayLiteral("Location"), location});
+    return answer;
+}

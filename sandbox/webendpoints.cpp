@@ -2,6 +2,8 @@
 
 #include "classroomendpoints.h"
 #include "demodata.h"
+#include "lobbyendpoints.h"
+#include "networkendpoints.h"
 
 
 namespace {
@@ -338,7 +340,7 @@ QList<WebService::Endpoint> standardEndpoints()
     SigningRule commonParams = SigningRule::form(Digest::Upper);
     commonParams.source = Source::CommonParams;
     const auto unsignedForm = SigningRule::unsigned_(Source::Form);
-    const QList<WebService::Endpoint> rows{
+    QList<WebService::Endpoint> table = NetworkEndpoints::withNetworkEndpoints({
         {QStringLiteral("/log/logUpload"), SigningRule::query(Digest::Upper, Encoding::Utf8OrLatin1), logUpload},
         {QStringLiteral("/app/netWork/getIPList"), upperForm, serverList},
         {QStringLiteral("/version/getLatestVersion"), SigningRule::unsigned_(), latestVersion},
@@ -388,6 +390,7 @@ QList<WebService::Endpoint> standardEndpoints()
         {QStringLiteral("/media/"), plain, media, true},
         {QStringLiteral("/web/"), plain, webPage, true},
         {QStringLiteral("/classAssignment"), plain, webPage, true},
-    };
-    return classroomEndpoints() + rows;
+    });
+    LobbyEndpoints::addTo(table);
+    return classroomEndpoints() + table;
 }

@@ -290,6 +290,8 @@ void WebService::handle(const httplib::Request &req, httplib::Response &res)
     r.answer = answer.body;
     res.status = answer.status;
     res.set_header("X-Sandbox", "answered");
+    for (const auto &header : answer.headers)
+        res.set_header(header.first.toStdString(), header.second.toStdString());
     res.set_content(answer.body.toStdString(), answer.contentType.toStdString());
     record(r);
 }

@@ -11,7 +11,7 @@ struct LinkTimings
     int disconnectWaitMs = 3000;     // wait of an orderly disconnect
     int udpPollMs = 20;              // UDP read poll
     int udpWatchdogMs = 10000;       // UDP silence counted as a drop
-    int ackWaitMs = 3000;            // queue pump: clock restart while unacknowledged
+    int ackWaitMs = 3000;            // queue pump: an unacknowledged command is sent again after this long
     int pumpMs = 50;                 // queue pump tick
     int audioQualityMs = 5000;       // audio-quality report
     int handshakeMs = 30000;         // each answer of the enter sequence (enter, synchronise, online state)

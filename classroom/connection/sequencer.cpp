@@ -51,6 +51,9 @@ void Sequencer::requeueUnacknowledged()
     if (m_ready || !m_lastSentQueued || m_lastSent.isEmpty())
         return;
     m_queue.prepend(m_lastSent.mid(m_lastSent.indexOf(QLatin1Char('#')) + 1));
+    m_requeued.append(m_queue.first());
+    if (m_requeued.size() > kRequeueLogSize)
+        m_requeued.removeFirst();
     // It is back in the queue: a second re-login must not put it there twice.
     m_lastSentQueued = false;
 }
@@ -73,8 +76,20 @@ QString Sequencer::lastSent() const
     return m_lastSent;
 }
 
+QString Sequencer::unacknowledged() const
+{
+    QMutexLocker locker(&m_mutex);
+    return !m_ready && m_lastSentQueued ? m_lastSent : QString();
+}
+
 QStringList Sequencer::pending() const
 {
     QMutexLocker locker(&m_mutex);
     return m_queue;
+}
+
+QStringList Sequencer::requeued() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_requeued;
 }

@@ -33,11 +33,20 @@ public:
     QString takeNext();
 
     QString lastSent() const;
+    // The queued command still waiting for its acknowledgement, as sent
+    // (with its number); empty when there is none.
+    QString unacknowledged() const;
     QStringList pending() const;
+    // Every command put back by requeueUnacknowledged(), oldest first (the
+    // last kRequeueLogSize). The server may have applied such a command
+    // before its acknowledgement was lost; it then arrives twice.
+    QStringList requeued() const;
+    static constexpr int kRequeueLogSize = 10000;
 
 private:
     mutable QMutex m_mutex;
     QStringList m_queue;
+    QStringList m_requeued;
     QString m_lastSent;
     bool m_lastSentQueued = false;
     bool m_ready = false;

@@ -160,6 +160,7 @@ void SocketHandler::readMessage(QString line)
             && body == m_lastReceivedLine.midRef(m_lastReceivedBodyOffset))
             return;
         m_lastReceivedSequence = envelope.sequence;
+        noteApplied(envelope.sequence);
         m_lastReceivedLine = line;
         m_lastReceivedBodyOffset = envelope.bodyOffset;
     }
@@ -239,11 +240,27 @@ void SocketHandler::sendDirectSequenced(const QString &message)
     m_socket->sendMsg(message);
 }
 
+void SocketHandler::noteApplied(const QString &sequence)
+{
+    // While entering, a live message may run ahead of what the
+    // synchronisation still has to bring: the resume point stays where it
+    // is, so a drop now loses nothing, and the synchronisation skips it.
+    const qint64 number = sequence.toLongLong();
+    if (number <= 0)
+        return;
+    if (m_phase == LinkPhase::Entered)
+        m_resumeFrom = number;
+    else
+        m_appliedWhileEntering.insert(number);
+}
+
 void SocketHandler::requestSynchronisation()
 {
+    // The rounds of one synchronisation all ask from where it started.
+    if (m_phase != LinkPhase::Synchronising)
+        m_syncFrom = QString::number(m_resumeFrom);
     setPhase(LinkPhase::Synchronising);
-    sendDirectSequenced(
-        MessageFormat::synchronizeRequest(m_sequencer.takeNumber(), m_lastReceivedSequence, m_includeSelf));
+    sendDirectSequenced(MessageFormat::synchronizeRequest(m_sequencer.takeNumber(), m_syncFrom, m_includeSelf));
 }
 
 void SocketHandler::handleServer(const QString &command, const QString &sequence, const QJsonValue &content)
@@ -328,9 +345,17 @@ void SocketHandler::handleSynchronize(const QJsonObject &content)
             m_params->m_avPlaySetting = {field(av, "avType"), field(av, "startTime"), field(av, "controlType"),
                                          field(av, "avUrl")};
         }
-        if (takeReplayed(envelope.sender, envelope.body))
-            continue;
-        excuteMsg(envelope.body, envelope.sender);
+        // Already applied when it came live while entering, or replayed from
+        // the recorded history before the link was up.
+        const bool replayed = takeReplayed(envelope.sender, envelope.body);
+        if (!replayed && !m_appliedWhileEntering.contains(envelope.sequence.toLongLong()))
+            excuteMsg(envelope.body, envelope.sender);
+        // What a synchronisation brought counts as received: the next one
+        // (after another drop) must not bring it again, or its strokes would
+        // land a second time, on whatever page is current then.
+        const qint64 sequence = envelope.sequence.toLongLong();
+        if (sequence > 0)
+            m_resumeFrom = sequence;
     }
 
     if (field(content, "state") == QLatin1String("complete")) {
@@ -421,6 +446,10 @@ void SocketHandler::handleOnlineState(const QJsonValue &content)
     }
     // Alone in the room is entered too; otherwise the queue would never run.
     setPhase(LinkPhase::Entered);
+    // Everything up to the newest message applied is here now.
+    for (const qint64 sequence : qAsConst(m_appliedWhileEntering))
+        m_resumeFrom = qMax(m_resumeFrom, sequence);
+    m_appliedWhileEntering.clear();
 }
 
 void SocketHandler::handleStartClass(const QJsonObject &content)
@@ -652,8 +681,18 @@ void SocketHandler::sendCommand(const QString &text, bool queued, bool redraw)
 void SocketHandler::sendMessage()
 {
     if (!m_sequencer.isReady()) {
-        if (m_clock.elapsed() > m_timings.ackWaitMs)
+        if (m_clock.elapsed() > m_timings.ackWaitMs) {
             m_clock.restart();
+            // An acknowledgement lost on a live link (a datagram) would stop
+            // the queue for good. The same text with the same number again:
+            // the server acknowledges a duplicate without applying it twice.
+            const QString unacknowledged = m_sequencer.unacknowledged();
+            if (isEntered() && !unacknowledged.isEmpty()) {
+                qDebug() << "SocketHandler::sendMessage: no acknowledgement within" << m_timings.ackWaitMs
+                         << "ms, sent again:" << unacknowledged.left(80);
+                m_socket->sendMsg(unacknowledged);
+            }
+        }
         return;
     }
     if (!isEntered())

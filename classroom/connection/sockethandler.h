@@ -12,6 +12,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -67,6 +68,7 @@ public:
     ZQTCPSocket *transport() const { return m_socket; }
     QString enterRequest() const { return m_enterRequest; }
     QStringList pendingCommands() const { return m_sequencer.pending(); }
+    QStringList requeuedCommands() const { return m_sequencer.requeued(); }
     QString lastSent() const { return m_sequencer.lastSent(); }
     int sendCounter() const { return m_sequencer.counter(); }
     bool isReady() const { return m_sequencer.isReady(); }
@@ -164,6 +166,9 @@ private:
     // Sends a numbered system request at once and waits for its answer.
     void sendDirectSequenced(const QString &message);
     void requestSynchronisation();
+    // A numbered message was applied: moves the point the next
+    // synchronisation asks from.
+    void noteApplied(const QString &sequence);
 
     void handleServer(const QString &command, const QString &sequence, const QJsonValue &content);
     void handleDraw(const QString &command, const QString &body, const QJsonObject &object,
@@ -192,6 +197,9 @@ private:
     LinkPhase m_phase = LinkPhase::Down;
     bool m_retryingSlowly = false;
     QString m_lastReceivedSequence = QStringLiteral("0");
+    qint64 m_resumeFrom = 0;                      // last numbered message applied, live or synchronised
+    QSet<qint64> m_appliedWhileEntering;          // live while not entered: ahead of the resume point
+    QString m_syncFrom = QStringLiteral("0");     // where the running synchronisation started
     QString m_lastReceivedLine;       // holds the last body without a copy
     int m_lastReceivedBodyOffset = 0;
     QElapsedTimer m_clock;

@@ -54,7 +54,7 @@ QByteArray ZQCloudClassManagerAdapter::request(const QString &host, const QStrin
 {
     params.insert(QStringLiteral("token"), launch()->m_token);
     params.insert(QStringLiteral("timestamp"), Signing::timestamp());
-    params.insert(QStringLiteral("sign"), Signing::md5HexUpper(Signing::paramText(params)));
+    params.insert(QStringLiteral("sign"), Signing::signature(params));
     return m_client->postForm(QStringLiteral("http://") + host + path, params);
 }
 

@@ -32,7 +32,7 @@ QByteArray ZQHomeWorkManagerAdapter::post(const QString &url, Signing::Params pa
         params.insert(QStringLiteral("appVersion"), data->m_appVersion);
     params.insert(QStringLiteral("token"), data->m_token);
     params.insert(QStringLiteral("timestamp"), Signing::timestamp());
-    params.insert(QStringLiteral("sign"), Signing::md5HexUpper(Signing::paramText(params)));
+    params.insert(QStringLiteral("sign"), Signing::signature(params));
     return m_client->postForm(url, params);
 }
 

@@ -2,6 +2,7 @@
 
 #include "blockingrequest.h"
 #include "environment.h"
+#include "formpost.h"
 #include "platform.h"
 
 #include <QHttpMultiPart>
@@ -59,14 +60,7 @@ QByteArray ZQHttpClient::postForm(const QString &url, const Signing::Params &par
 {
     // The form POST uses a manager of its own, released with the reply.
     auto *manager = new QNetworkAccessManager;
-    auto *multiPart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    for (auto it = params.cbegin(); it != params.cend(); ++it) {
-        QHttpPart part;
-        part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                       QStringLiteral("form-data; name=\"PLACEHOLDER\"").replace(QLatin1String("PLACEHOLDER"), it.key()));
-        part.setBody(it.value().toUtf8());
-        multiPart->append(part);
-    }
+    QHttpMultiPart *multiPart = FormPost::formData(params);
     QNetworkReply *reply = manager->post(QNetworkRequest(QUrl(url)), multiPart);
     multiPart->setParent(reply);
 

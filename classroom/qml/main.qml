@@ -323,4 +323,15 @@ Window {
             onClicked: trailBoard.goPage(pageBar.currentPage + 1)
         }
     }
+
+    // ---------------------------------------------------------------- network
+    NetworkPanel {
+        anchors.left: parent.left
+        anchors.leftMargin: 8 * widthRates
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 12 * heightRates
+        z: 20
+        board: trailBoard
+        heightRates: root.heightRates
+    }
 }

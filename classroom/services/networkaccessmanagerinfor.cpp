@@ -42,7 +42,7 @@ QString NetworkAccessManagerInfor::lessonListText() const
                                  {QStringLiteral("appVersion"), data->m_appVersion},
                                  {QStringLiteral("token"), data->m_token},
                                  {QStringLiteral("timestamp"), Signing::timestamp()}};
-    return Signing::signedText(params, Signing::TextEncoding::Latin1);
+    return Signing::signedText(params, Signing::TextBytes::Latin1);
 }
 
 void NetworkAccessManagerInfor::postLessonList(QNetworkAccessManager *manager, QNetworkReply *&current, const QString &path)
@@ -189,7 +189,7 @@ void NetworkAccessManagerInfor::addWorkOrder(QString questionType, QString urgen
                    {QStringLiteral("imgUrl"), fileList},
                    {QStringLiteral("timestamp"), Signing::timestamp()}};
     post.style = SignedPost::Form;
-    post.encoding = Signing::TextEncoding::Utf8;
+    post.encoding = Signing::TextBytes::Utf8;
     QNetworkAccessManager manager;
     const BlockingResult result = postSigned(manager, post);
     if (answerSucceeded(result.body, AnswerTest::ResultAndMessage)) {

@@ -54,6 +54,7 @@ public:
     QList<QVariantMap> m_serverList;                   // "ip", "port", "udpPort"
     QString m_enterFlag = QStringLiteral("N");         // "N", "R" or "C"
     QString m_bitRate;
+    bool m_manualLineChoice = false;                  // the student picked a server line
 
     // Courseware of the lesson, from the courseware list: document name ->
     // child document (page) ids in page order, and document name -> id.

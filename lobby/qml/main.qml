@@ -9,8 +9,15 @@ Window {
     title: "学生端V" + appversion
     color: "#f4f6f8"
 
+    LessonPanel {
+        anchors.fill: parent
+        anchors.topMargin: 110
+    }
+
     Column {
-        anchors.centerIn: parent
+        anchors.top: parent.top
+        anchors.topMargin: 16
+        anchors.horizontalCenter: parent.horizontalCenter
         spacing: 12
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
@@ -25,5 +32,11 @@ Window {
             font.pixelSize: 16
             color: "#666"
         }
+    }
+
+    NetworkStatus {
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 16
     }
 }

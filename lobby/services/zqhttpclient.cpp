@@ -1,15 +1,43 @@
 #include "zqhttpclient.h"
 
+#include "blockingget.h"
+#include "formpost.h"
+#include "descipher.h"
 #include "lobbyglobals.h"
 #include "platform.h"
+#include "zqfiletransportresponse.h"
+#include "zqhttpresponse.h"
 
+#include <QDebug>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSettings>
+#include <QStringList>
+#include <QUrl>
 
+namespace {
 
-ZQHttpClient::ZQHttpClient(const QString &environmentFile, QObject *parent)
+// Public production hosts of the outside services.
+constexpr const char *kHttpDnsBase = "http://httpdns.qiro.com";
+constexpr const char *kIpLocationBase = "https://restapi.amap.com";
+constexpr const char *kFallbackClassroom = "classroom.qiro.com";
+
+QUrl toUrl(const QString &text)
+{
+    return QUrl(text, QUrl::TolerantMode);
+}
+
+} // namespace
+
+ZQHttpClient::ZQHttpClient(const QString &environmentFile, int timeoutMs, QObject *parent)
     : QObject(parent)
     , m_environmentFile(environmentFile.isEmpty() ? Platform::besideProgram(QLatin1String(Environment::kFileName))
                                                   : environmentFile)
+    , m_timeoutMs(timeoutMs)
+    , m_manager(new QNetworkAccessManager(this))
 {
+    connect(m_manager, &QNetworkAccessManager::finished, this, &ZQHttpClient::onFinished);
 }
 
 ZQHttpClient *ZQHttpClient::instance()
@@ -28,6 +56,164 @@ QString ZQHttpClient::getRunUrl(int urlType)
     globals.isStageEnvironment = m_selection.isStageEnvironment;
     globals.isPublicTest = m_selection.isPublicTest;
     globals.environmentTag = m_selection.tag;
+    readOutsideServices();
     base = m_selection.base;
     return base;
+}
+
+void ZQHttpClient::readOutsideServices()
+{
+    QSettings ini(m_environmentFile, QSettings::IniFormat);
+    m_httpDnsBase = ini.value(QStringLiteral("Outside/httpDns"), QLatin1String(kHttpDnsBase)).toString();
+    m_ipLocationBase = ini.value(QStringLiteral("Outside/ipLocation"), QLatin1String(kIpLocationBase)).toString();
+    m_fallbackClassroom = ini.value(QStringLiteral("Outside/classroomServer"), QLatin1String(kFallbackClassroom)).toString();
+}
+
+QString ZQHttpClient::baseUrl()
+{
+    return QStringLiteral("http://") + getRunUrl(Environment::ApiBase);
+}
+
+QByteArray ZQHttpClient::postForm(const QString &path, const Signing::Params &params)
+{
+    const QString url = path.startsWith(QLatin1String("http")) ? path : baseUrl() + path;
+    const BlockingResult result = FormPost::post(toUrl(url), params, m_timeoutMs);
+    if (result.timedOut) {
+        qDebug() << "ZQHttpClient::postForm: time-out" << path;
+        emit onTimerOut();
+    } else if (result.error != QNetworkReply::NoError) {
+        qDebug() << "ZQHttpClient::postForm: error" << path << result.error;
+    }
+    return result.body;
+}
+
+QByteArray ZQHttpClient::get(const QString &url, const QMap<QByteArray, QByteArray> &headers, int timeoutMs,
+                             bool followRedirect, bool bodyOnError)
+{
+    BlockingGet::Options options;
+    options.headers = headers;
+    options.timeoutMs = timeoutMs;
+    options.followOneRedirect = followRedirect;
+    options.bodyOnError = bodyOnError;
+    return BlockingGet::get(toUrl(url), options).body;
+}
+
+QByteArray ZQHttpClient::queryGet(const QString &url)
+{
+    return get(url, {{"Content-Type", "application/x-www-form-urlencoded"}}, 0, true, true);
+}
+
+QByteArray ZQHttpClient::tokenGet(const QString &url)
+{
+    return get(url,
+               {{"Content-Type", "application/x-www-form-urlencoded"},
+                {"X-AUTH-TOKEN", LobbyGlobals::instance().token.toUtf8()}},
+               0, true, true);
+}
+
+QByteArray ZQHttpClient::jsonGet(const QString &url, const Signing::Params &params)
+{
+    return get(url,
+               {{"Content-Type", "application/json;charset=UTF-8"},
+                {"X-AUTH-TOKEN", LobbyGlobals::instance().token.toUtf8()},
+                {"Common-Params", paramString(params).toUtf8()}},
+               m_timeoutMs, true, false);
+}
+
+QByteArray ZQHttpClient::plainGet(const QString &url)
+{
+    // The resolver and the location service answer a few bytes; a silent one
+    // must not hold the lobby (the wait excludes user input) for ever.
+    return get(url, {}, m_timeoutMs, false, true);
+}
+
+QNetworkAccessManager *ZQHttpClient::postSignedAsync(const QString &path, const Signing::Params &params)
+{
+    const QString query = paramString(params);
+    const QString url = baseUrl() + path + query + QStringLiteral("&sign=")
+                        + Signing::signature(params, Signing::Digest::Upper, Signing::TextBytes::Latin1);
+    QNetworkRequest request(toUrl(url));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    auto *manager = new QNetworkAccessManager(this);
+    manager->post(request, QByteArray());
+    return manager;
+}
+
+void ZQHttpClient::getAsync(const QString &url, ZQHttpResponseHandler *handler, int requestId)
+{
+    QNetworkReply *reply = m_manager->get(QNetworkRequest(toUrl(url)));
+    auto *response = new ZQHttpResponse(reply, handler, requestId, this);
+    connect(reply, &QNetworkReply::readyRead, response, &ZQHttpResponse::onDownloadDataReady);
+    m_responses.insert(reply, response);
+}
+
+void ZQHttpClient::onUploadProgress(qlonglong bytesReceived, qlonglong bytesTotal)
+{
+    qDebug() << "ZQHttpClient::onUploadProgress" << bytesReceived << bytesTotal;
+}
+
+void ZQHttpClient::onDownloadProgress(qlonglong bytesReceived, qlonglong bytesTotal)
+{
+    qDebug() << "ZQHttpClient::onDownloadProgress" << bytesReceived << bytesTotal;
+}
+
+void ZQHttpClient::onDownloadDataReady()
+{
+}
+
+void ZQHttpClient::onFinished(QNetworkReply *reply)
+{
+    if (ZQHttpResponse *response = m_responses.take(reply)) {
+        reply->disconnect(response);
+        response->deliver();
+        delete response;
+        reply->deleteLater();
+    } else if (ZQFileTransportResponse *transfer = m_transfers.take(reply)) {
+        reply->disconnect(transfer);
+        transfer->deliver();
+        delete transfer;
+        reply->deleteLater();
+    }
+}
+
+QString ZQHttpClient::md5Hex(const QString &text)
+{
+    return Signing::md5Hex(text.toUtf8());
+}
+
+QString ZQHttpClient::paramString(const QMap<QString, QVariant> &params)
+{
+    QStringList pairs;
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        pairs << it.key() + QLatin1Char('=') + QString::fromUtf8(it.value().toByteArray());
+    return pairs.join(QLatin1Char('&'));
+}
+
+QString ZQHttpClient::paramString(const Signing::Params &params)
+{
+    return Signing::paramText(params);
+}
+
+QString ZQHttpClient::desEncryptHex(const QString &text)
+{
+    return DesCipher::encryptHex(text);
+}
+
+QString ZQHttpClient::desDecryptHex(const QByteArray &bytes)
+{
+    return DesCipher::decrypt(bytes);
+}
+
+Signing::Params ZQHttpClient::commonParams(const QString &apiVersion)
+{
+    const LobbyGlobals &globals = LobbyGlobals::instance();
+    return {{QStringLiteral("appVersion"), globals.appVersion},
+            {QStringLiteral("apiVersion"), apiVersion.isEmpty() ? globals.apiVersion : apiVersion},
+            {QStringLiteral("token"), globals.token},
+            {QStringLiteral("timestamp"), Signing::timestamp()}};
+}
+
+void ZQHttpClient::addSign(Signing::Params &params, Signing::Digest digest)
+{
+    params.insert(QStringLiteral("sign"), Signing::signature(params, digest));
 }

@@ -1,33 +1,113 @@
 #pragma once
 
 #include "environment.h"
+#include "signing.h"
 
+#include <QByteArray>
+#include <QMap>
 #include <QObject>
 #include <QString>
+#include <QVariant>
 
-// The lobby's HTTP client. Its environment selection decides, once per
-// process, which API and study bases, mini-class bases and web pages the
-// lobby talks to.
+class QNetworkAccessManager;
+class QNetworkReply;
+class ZQHttpResponse;
+class ZQFileTransportResponse;
+class ZQHttpResponseHandler;
+
+// The lobby's HTTP client: the environment selection ("Dazod.dll"), the
+// blocking requests every lobby service uses, the asynchronous signed POST of
+// the lesson manager, and the request signing and ciphers.
+//
+// Blocking requests wait in a nested event loop (common/blockingrequest), each
+// with its own time limit, so a request started while another waits cannot cut
+// the other's limit short.
 class ZQHttpClient : public QObject
 {
     Q_OBJECT
 public:
-    explicit ZQHttpClient(const QString &environmentFile = QString(), QObject *parent = nullptr);
+    // environmentFile: "Dazod.dll" beside the program unless given.
+    explicit ZQHttpClient(const QString &environmentFile = QString(), int timeoutMs = 15000,
+                          QObject *parent = nullptr);
 
     static ZQHttpClient *instance();
 
     // urlType 0: study service, 1: API. Fills the environment values as a
     // side effect. A missing environment file ends the program (exit code 1).
-    QString getRunUrl(int urlType);
+    Q_INVOKABLE QString getRunUrl(int urlType);
+    // "http://" + the API base.
+    QString baseUrl();
 
     QString webPageUrl(const QString &key) const { return m_selection.webPages.value(key); }
     QString miniUrl() const { return m_selection.miniUrl; }
     QString miniH5() const { return m_selection.miniH5; }
     int environmentType() const { return m_selection.type; }
+    QString environmentTag() const { return m_selection.tag; }
     QString environmentFile() const { return m_environmentFile; }
+    // Outside services of the installation (group "Outside" of the environment
+    // file): the HTTP-DNS resolver, the IP-location service and the fallback
+    // classroom server. Each defaults to the public production host.
+    QString httpDnsBase() const { return m_httpDnsBase; }
+    QString ipLocationBase() const { return m_ipLocationBase; }
+    QString fallbackClassroomAddress() const { return m_fallbackClassroom; }
+    int timeoutMs() const { return m_timeoutMs; }
+
+    // --- Blocking requests: the body, empty on failure --------------------
+    // Multipart form POST to the API base + path (or to path when it is a
+    // whole URL). On time-out onTimerOut() is emitted.
+    QByteArray postForm(const QString &path, const Signing::Params &params);
+    // GET with a form content type, no time limit, one 302 followed; returns
+    // whatever was read.
+    QByteArray queryGet(const QString &url);
+    // queryGet with the token in "X-AUTH-TOKEN".
+    QByteArray tokenGet(const QString &url);
+    // GET with a JSON content type, the token in "X-AUTH-TOKEN" and params as
+    // the "Common-Params" header; time limit without a signal; one 302 followed.
+    QByteArray jsonGet(const QString &url, const Signing::Params &params);
+    // GET of the URL and nothing else (HTTP-DNS, IP location); time limit without a signal.
+    QByteArray plainGet(const QString &url);
+
+    // Asynchronous signed POST: base + path + the parameters as a query +
+    // "&sign=" + the upper-case signature over the query's Latin-1 bytes, empty
+    // body. The returned manager (a child of the client) emits finished(reply);
+    // the receiver releases both with deleteLater.
+    QNetworkAccessManager *postSignedAsync(const QString &path, const Signing::Params &params);
+    // An asynchronous GET whose answer reaches handler->onHttpResponse(requestId, ...).
+    void getAsync(const QString &url, ZQHttpResponseHandler *handler, int requestId);
+
+    // --- Helpers ----------------------------------------------------------
+    static QString md5Hex(const QString &text);                 // lower-case, of the UTF-8 bytes
+    static QString paramString(const QMap<QString, QVariant> &params);
+    static QString paramString(const Signing::Params &params);
+    static QString desEncryptHex(const QString &text);
+    static QString desDecryptHex(const QByteArray &bytes);
+    // "appVersion", "apiVersion" (apiVersion unless given), "token", "timestamp".
+    static Signing::Params commonParams(const QString &apiVersion = QString());
+    // Adds "sign" computed over every other parameter.
+    static void addSign(Signing::Params &params, Signing::Digest digest = Signing::Digest::Upper);
+
+signals:
+    void onTimerOut();
+
+public slots:
+    void onUploadProgress(qlonglong bytesReceived, qlonglong bytesTotal);
+    void onDownloadProgress(qlonglong bytesReceived, qlonglong bytesTotal);
+    void onDownloadDataReady();
+    void onFinished(QNetworkReply *reply);
 
 private:
+    QByteArray get(const QString &url, const QMap<QByteArray, QByteArray> &headers, int timeoutMs,
+                   bool followRedirect, bool bodyOnError);
+    void readOutsideServices();
+
     QString m_environmentFile;
+    int m_timeoutMs;
     Environment::Selection m_selection;
     QString m_baseUrl[2];
+    QString m_httpDnsBase;
+    QString m_ipLocationBase;
+    QString m_fallbackClassroom;
+    QNetworkAccessManager *m_manager = nullptr;
+    QMap<QNetworkReply *, ZQHttpResponse *> m_responses;
+    QMap<QNetworkReply *, ZQFileTransportResponse *> m_transfers;
 };

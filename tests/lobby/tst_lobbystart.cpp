@@ -73,6 +73,9 @@ private slots:
         QSettings ini(root.filePath(QStringLiteral("Dazod.dll")), QSettings::IniFormat);
         ini.setValue(QStringLiteral("EnvironmentType/type"), 1);
         ini.setValue(QStringLiteral("V2.4/formal"), QStringLiteral("127.0.0.1:1"));
+        // The location look-up at start-up stays on loopback too.
+        ini.setValue(QStringLiteral("Outside/ipLocation"), QStringLiteral("http://127.0.0.1:1"));
+        ini.setValue(QStringLiteral("Outside/httpDns"), QStringLiteral("http://127.0.0.1:1"));
         ini.sync();
 
         QProcess first;

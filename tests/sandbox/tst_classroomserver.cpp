@@ -104,6 +104,30 @@ private slots:
             QVERIFY(teacher->multiRecordDatagrams > 0); // acknowledgement and answer share datagrams
     }
 
+    // A new process numbers from 1 again: its first synchronise request has the
+    // same number and text as the one the previous process sent just before it
+    // went away. It must be answered, not taken for a duplicate.
+    void reenteringUserNumbersAfresh_data()
+    {
+        QTest::addColumn<bool>("udp");
+        QTest::newRow("tcp") << false;
+        QTest::newRow("udp") << true;
+    }
+    void reenteringUserNumbersAfresh()
+    {
+        QFETCH(bool, udp);
+        RawClient *first = enteredClient(udp, kTeacher);
+        first->sync(2, QStringLiteral("0"), QStringLiteral("1"));
+        QVERIFY(m_server->waitFor([](const WireEvent &e) { return e.direction == WireEvent::In && e.note == QLatin1String("synchronize"); }));
+        if (!udp)
+            first->tcp().abort();
+
+        RawClient *second = enteredClient(udp, kTeacher);
+        second->sync(2, QStringLiteral("0"), QStringLiteral("1"));
+        QVERIFY(second->waitFor(QStringLiteral("\"command\":\"synchronize\"")));
+        QVERIFY(second->waitFor(QStringLiteral("\"currentIndex\":\"2\"")));
+    }
+
     void startClassReachesEveryoneAndLateComers()
     {
         RawClient *teacher = enteredClient(false, kTeacher);
@@ -291,6 +315,243 @@ private slots:
         QCOMPARE(copies.at(0).sequence, copies.at(1).sequence);
         // Unnumbered messages (the acknowledgement) are not doubled.
         QCOMPARE(student->count(QStringLiteral("\"currentIndex\":\"2\"")), 1);
+    }
+
+    void dropLinkEveryRepeats()
+    {
+        auto faults = m_server->faults();
+        faults.dropLinkEvery = 2;
+        m_server->setFaults(faults);
+        for (int round = 1; round <= 2; ++round) {
+            RawClient *teacher = client(false, kTeacher);
+            teacher->enter();
+            QVERIFY(teacher->waitFor(QStringLiteral("enterRoom")));
+            teacher->heartbeat();
+            QTRY_VERIFY(!teacher->isConnected());
+            QCOMPARE(m_server->faultCounters().linksDropped, round);
+        }
+    }
+
+    // --- Per-user fault knobs --------------------------------------------------
+
+    void userDropIsRearmable_data()
+    {
+        QTest::addColumn<bool>("udp");
+        QTest::newRow("tcp") << false;
+        QTest::newRow("udp") << true;
+    }
+    void userDropIsRearmable()
+    {
+        QFETCH(bool, udp);
+        RawClient *student = enteredClient(udp, kStudent);
+        auto teacherDrops = [this] {
+            int n = 0;
+            for (const auto &e : m_server->events())
+                n += e.note == QLatin1String("fault: link dropped") && e.userId == kTeacher ? 1 : 0;
+            return n;
+        };
+        for (int round = 1; round <= 2; ++round) {
+            // The enter request, `round` heartbeats, then the link goes.
+            m_server->dropLinkAfter(kTeacher, round + 1);
+            QCOMPARE(m_server->dropPending(kTeacher), round + 1);
+            RawClient *teacher = client(udp, kTeacher);
+            teacher->enter();
+            QVERIFY(teacher->waitFor(QStringLiteral("enterRoom")));
+            for (int i = 0; i < round; ++i)
+                teacher->heartbeat();
+            QTRY_COMPARE(teacherDrops(), round);
+            if (!udp)
+                QTRY_VERIFY(!teacher->isConnected());
+            QCOMPARE(m_server->dropPending(kTeacher), -1);
+            QVERIFY(student->waitFor(QStringLiteral("\"command\":\"disconnect\""), round));
+        }
+        // Other users' links are left alone.
+        student->heartbeat();
+        QVERIFY(student->waitFor(QStringLiteral("heartBeat")));
+        QCOMPARE(m_server->faultCounters().linksDropped, 2);
+    }
+
+    void userDropEveryAndBeforeHandling()
+    {
+        QSignalSpy dropped(m_server, &ClassroomServer::linkDropped);
+        m_server->dropLinkEvery(kTeacher, 2);
+        for (int round = 1; round <= 2; ++round) {
+            RawClient *teacher = client(false, kTeacher);
+            teacher->enter();
+            teacher->heartbeat();
+            QTRY_VERIFY(!teacher->isConnected());
+            QCOMPARE(dropped.count(), round);
+            QCOMPARE(dropped.last().first().toString(), kTeacher);
+            QCOMPARE(m_server->dropPending(kTeacher), 2); // armed again
+        }
+
+        // Before handling: the message goes with the link, unapplied and unacknowledged.
+        m_server->dropLinkAfter(kTeacher, 2, ClassroomServer::DropPoint::BeforeHandling);
+        RawClient *teacher = client(false, kTeacher);
+        teacher->enter();
+        QVERIFY(teacher->waitFor(QStringLiteral("enterRoom")));
+        teacher->send(QStringLiteral("2#") + kTrail);
+        QTRY_VERIFY(!teacher->isConnected());
+        QVERIFY(m_server->waitFor([](const WireEvent &e) {
+            return e.note == QLatin1String("fault: lost with the dropped link") && e.text.contains(QLatin1String("trail"));
+        }));
+        QVERIFY(m_server->appliedCommands(kLesson).isEmpty());
+        QCOMPARE(ackedSequences(teacher), QStringList{QStringLiteral("1")});
+        QCOMPARE(m_server->dropPending(kTeacher), -1);
+        QCOMPARE(dropped.count(), 3);
+    }
+
+    // A UDP client notices a drop only when nothing comes back; until it has
+    // entered again, nothing does.
+    void droppedUdpPeerIsIgnoredUntilItEnters()
+    {
+        auto faults = m_server->faults();
+        faults.udpDropSilenceMs = 0;
+        faults.udpDropUntilEnter = true;
+        m_server->setFaults(faults);
+        RawClient *teacher = enteredClient(true, kTeacher);
+        QVERIFY(m_server->dropLink(kTeacher));
+        teacher->heartbeat();
+        teacher->send(QStringLiteral("2#") + kTrail);
+        QVERIFY(m_server->waitFor([](const WireEvent &e) {
+            return e.note == QLatin1String("ignored: dropped link") && e.text.contains(QLatin1String("trail"))
+                && e.userId == kTeacher && e.lessonId == kLesson;
+        }));
+        teacher->enter();
+        QVERIFY(teacher->waitFor(QStringLiteral("\"command\":\"enterRoom\""), 2));
+        teacher->heartbeat();
+        QVERIFY(teacher->waitFor(QStringLiteral("heartBeat")));
+        QCOMPARE(teacher->count(QStringLiteral("heartBeat")), 1);
+        QCOMPARE(m_server->members(kLesson), QStringList{kTeacher});
+        QVERIFY(m_server->appliedCommands(kLesson).isEmpty());
+    }
+
+    void userAcknowledgementFaults()
+    {
+        RawClient *teacher = enteredClient(false, kTeacher);
+        RawClient *student = enteredClient(false, kStudent);
+        auto notes = [this](const QString &note) {
+            QStringList users;
+            for (const auto &e : m_server->events())
+                if (e.note == note)
+                    users << e.userId;
+            return users;
+        };
+
+        // Withheld for the student only: the command is applied all the same.
+        m_server->withholdAcks(kStudent);
+        student->send(QStringLiteral("2#") + kTrail);
+        teacher->send(QStringLiteral("2#") + kTrail);
+        QVERIFY(teacher->waitFor(QStringLiteral("\"currentIndex\":\"2\"")));
+        QVERIFY(teacher->waitFor(QStringLiteral("\"command\":\"trail\"")));
+        QVERIFY(student->waitFor(QStringLiteral("\"command\":\"trail\"")));
+        QCOMPARE(student->count(QStringLiteral("\"command\":\"response\"")), 1); // of the enter request only
+        QCOMPARE(m_server->appliedCommands(kLesson).size(), 2);
+        QCOMPARE(notes(QStringLiteral("fault: acknowledgement withheld")), QStringList{kStudent});
+
+        // A window that has run out withholds nothing.
+        m_server->withholdAcks(kStudent, 1);
+        QTest::qWait(20);
+        student->send(QStringLiteral("3#") + kTrail);
+        QVERIFY(student->waitFor(QStringLiteral("\"currentIndex\":\"3\"")));
+
+        // Delayed for the student, until the fault is cleared.
+        m_server->delayAcks(kStudent, 200);
+        student->send(QStringLiteral("4#") + kTrail);
+        teacher->send(QStringLiteral("3#") + kTrail);
+        QVERIFY(teacher->waitFor(QStringLiteral("\"currentIndex\":\"3\"")));
+        QVERIFY(student->waitFor(QStringLiteral("\"currentIndex\":\"4\"")));
+        QCOMPARE(notes(QStringLiteral("ack (delayed)")), QStringList{kStudent});
+        m_server->clearUserFaults(kStudent);
+        student->send(QStringLiteral("5#") + kTrail);
+        QVERIFY(student->waitFor(QStringLiteral("\"currentIndex\":\"5\"")));
+        QCOMPARE(notes(QStringLiteral("ack (delayed)")).size(), 1);
+
+        const auto counters = m_server->faultCounters();
+        QCOMPARE(counters.acksWithheld, 1);
+        QCOMPARE(counters.acksDelayed, 1);
+        // The withheld one is lost once its link ends; the delayed one went out.
+        QCOMPARE(counters.commandAcksLost, 0);
+        QVERIFY(m_server->dropLink(kStudent));
+        QCOMPARE(m_server->faultCounters().commandAcksLost, 1);
+    }
+
+    void userSendFaults()
+    {
+        RawClient *teacher = enteredClient(false, kTeacher);
+        RawClient *student = enteredClient(false, kStudent);
+        m_server->duplicateSends(kStudent);
+        m_server->splitLinesTo(kStudent, 5);
+        const int readsBefore = student->reads;
+        teacher->send(QStringLiteral("2#") + kTrail);
+        QVERIFY(student->waitFor(QStringLiteral("\"command\":\"trail\""), 2));
+        m_server->pushCommand(kLesson, CommandText::simple(QStringLiteral("page"), QStringLiteral("goto"), QStringLiteral("page"), QStringLiteral("1")));
+        QVERIFY(student->waitFor(QStringLiteral("\"command\":\"goto\""), 2));
+        QVERIFY(teacher->waitFor(QStringLiteral("\"command\":\"goto\"")));
+        teacher->heartbeat();
+        QVERIFY(teacher->waitFor(QStringLiteral("heartBeat")));
+        QCOMPARE(teacher->count(QStringLiteral("\"command\":\"goto\"")), 1);
+        QCOMPARE(student->undecodable, 0);
+        QVERIFY(student->reads - readsBefore > 20); // lines of well over 100 bytes in pieces of 5
+        QCOMPARE(m_server->faultCounters().duplicatesSent, 2);
+
+        m_server->clearUserFaults();
+        teacher->send(QStringLiteral("3#") + kTrail);
+        QVERIFY(student->waitFor(QStringLiteral("\"command\":\"trail\""), 3));
+        student->heartbeat();
+        QVERIFY(student->waitFor(QStringLiteral("heartBeat")));
+        QCOMPARE(student->count(QStringLiteral("\"command\":\"trail\"")), 3);
+    }
+
+    // A command sent again after a drop with a new number is applied again and
+    // is on record twice, exactly as sent; a repeat with the same number is not.
+    void appliedCommandsAsSent()
+    {
+        RawClient *teacher = enteredClient(false, kTeacher);
+        m_server->withholdAcks(kTeacher);
+        teacher->send(QStringLiteral("2#") + kTrail);
+        QVERIFY(m_server->waitFor([](const WireEvent &e) { return e.note == QLatin1String("fault: acknowledgement withheld"); }));
+        QVERIFY(m_server->dropLink(kTeacher));
+        QCOMPARE(m_server->faultCounters().commandAcksLost, 1);
+        m_server->clearUserFaults();
+        RawClient *again = enteredClient(false, kTeacher);
+        again->send(QStringLiteral("5#") + kTrail);
+        again->send(QStringLiteral("5#") + kTrail);
+        QVERIFY(again->waitFor(QStringLiteral("\"currentIndex\":\"5\""), 2));
+        const QString sent = WireCodec::appendIds(kTrail, kTeacher, kLesson);
+        const QPair<QString, QString> entry(kTeacher, sent);
+        QCOMPARE(m_server->appliedCommands(kLesson), (QList<QPair<QString, QString>>{entry, entry}));
+        QCOMPARE(m_server->history(kLesson).size(), 7); // the five recorded commands are no client's
+        QCOMPARE(m_server->room(kLesson)->history().last().origin, RoomState::Origin::Client);
+        QVERIFY(!m_server->room(QStringLiteral("nowhere")));
+    }
+
+    // Not applied, so not acknowledged: the client keeps the command for later.
+    void commandsOutsideARoomAreNotAcknowledged()
+    {
+        RawClient *teacher = client(false, kTeacher);
+        teacher->send(QStringLiteral("2#") + kTrail);
+        QVERIFY(m_server->waitFor([](const WireEvent &e) { return e.note == QLatin1String("not in a room"); }));
+        teacher->heartbeat();
+        QVERIFY(teacher->waitFor(QStringLiteral("heartBeat")));
+        QCOMPARE(teacher->count(QStringLiteral("\"command\":\"response\"")), 0);
+        QVERIFY(m_server->appliedCommands(kLesson).isEmpty());
+    }
+
+    void eventRecordIsBounded()
+    {
+        auto config = m_server->config();
+        config.eventCapacity = 10;
+        m_server->setConfig(config);
+        RawClient *teacher = enteredClient(false, kTeacher);
+        for (int i = 0; i < 20; ++i)
+            teacher->heartbeat();
+        QVERIFY(teacher->waitFor(QStringLiteral("heartBeat"), 20));
+        const auto events = m_server->events();
+        QCOMPARE(events.size(), 10);
+        QCOMPARE(events.last().id - events.first().id, qint64(9));
+        QCOMPARE(m_server->droppedEvents(), events.first().id - 1);
+        QVERIFY(m_server->droppedEvents() >= 30);
     }
 
     void garbageToClients_data()

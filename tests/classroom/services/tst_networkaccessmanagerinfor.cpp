@@ -47,7 +47,7 @@ private slots:
                                      {QStringLiteral("timestamp"), QStringLiteral("20240101120000")}};
         const QString joined = QStringLiteral("apiVersion=2.5&appVersion=3&lessonId=7&timestamp=20240101120000&token=t&type=TEA&userId=9");
         QCOMPARE(Signing::paramText(params), joined);
-        QCOMPARE(Signing::signedText(params, Signing::TextEncoding::Latin1),
+        QCOMPARE(Signing::signedText(params, Signing::TextBytes::Latin1),
                  joined + QStringLiteral("&sign=") + upperMd5(joined.toLatin1()));
     }
 

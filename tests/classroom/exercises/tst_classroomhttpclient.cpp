@@ -4,7 +4,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 
-class TestZQHttpClient : public QObject
+class TestClassroomHttpClient : public QObject
 {
     Q_OBJECT
 
@@ -114,5 +114,5 @@ private:
     ServiceFixture m_fx;
 };
 
-QTEST_MAIN(TestZQHttpClient)
-#include "tst_zqhttpclient.moc"
+QTEST_MAIN(TestClassroomHttpClient)
+#include "tst_classroomhttpclient.moc"

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QTimer;
+class ZQAccountManager;
+
+// The account manager as the QML sees it: forwards calls and signals, and owns
+// the once-a-minute sign-in check and the update download.
+class ZQAccountManagerAdapter : public QObject
+{
+    Q_OBJECT
+public:
+    // manager: the process-wide one unless given; statusIntervalMs: the sign-in check period.
+    explicit ZQAccountManagerAdapter(QObject *parent = nullptr);
+    ZQAccountManagerAdapter(ZQAccountManager *manager, int statusIntervalMs, QObject *parent = nullptr);
+
+    Q_INVOKABLE void login(QString username, QString password);
+    Q_INVOKABLE void saveUserInfo(QString userName, QString password, int RememberPwd, int autoLogin, int stu,
+                                  int parentRenindHasBeShowed, int isFirstAskForLeave);
+    Q_INVOKABLE QJsonArray getUserLoginInfo();
+    Q_INVOKABLE void updatePassword(QString oldPwd, QString newPwd);
+    Q_INVOKABLE void updateFirmware(bool status);
+    Q_INVOKABLE void downLoadUpdateExe(QString url);
+    Q_INVOKABLE void updateLatLng(QString lng, QString lat);
+    Q_INVOKABLE int insertLeave(QString lessonId, QString reason);
+    Q_INVOKABLE QJsonObject getLeaveLastCount();
+    Q_INVOKABLE int getValuationResult();
+    Q_INVOKABLE QString getUserId();
+    Q_INVOKABLE void doUplaodLogFile();
+
+    bool isCheckingStatus() const;
+
+signals:
+    void loginStateChanged(bool loginState);
+    void loginSucceed(QString message);
+    void loginFailed(QString message);
+    void teacherInfoChanged(QJsonObject teacherInfo);
+    void linkManInfo(QJsonObject linkManData);
+    void updatePasswordChanged();
+    void setDownValue(int min, int max);
+    void sigTokenFail();
+    // A program the update needs is missing: the text names it.
+    void sigMessageBoxInfo(QString strMsg);
+
+public slots:
+    void onhttpReadyRead();
+    void onhttpFinished();
+    void onUpdateDataReadProgress(qlonglong bytesRead, qlonglong totalBytes);
+    void getUserLoginStatus();
+    void findToken();
+    void onLoginSucceed(QString message);
+
+private:
+    ZQAccountManager *m_manager;
+    QTimer *m_statusTimer;
+    QString m_userName;
+    QString m_password;
+    QNetworkAccessManager *m_updateManager = nullptr;
+    QPointer<QNetworkReply> m_updateReply;
+};

@@ -1,0 +1,119 @@
+#include "lobbyfixture.h"
+#include "services/zqminilessonmanager.h"
+
+#include <QJsonArray>
+
+class TestZQMiniLessonManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(m_fixture.setUp()); }
+    void init()
+    {
+        LobbyFixture::resetGlobals();
+        m_fixture.web()->clearRequests();
+        QVERIFY(m_fixture.signIn());
+    }
+
+    void myClassesAlwaysFirstPageUnlimited()
+    {
+        ZQMiniLessonManager mini(m_fixture.client(), 3600000);
+        QSignalSpy classes(&mini, &ZQMiniLessonManager::myMiniLessonInfoChanged);
+        QSignalSpy loaded(&mini, &ZQMiniLessonManager::lodingFinished);
+        mini.getMiniLessonMyLesson(QStringLiteral("3"), QStringLiteral("10"));
+        QCOMPARE(classes.count(), 1);
+        QCOMPARE(loaded.count(), 1);
+        // The service moved the list: the answer comes from the redirect target.
+        const QJsonObject data = classes.first().first().toJsonObject().value(QLatin1String("data")).toObject();
+        QCOMPARE(data.value(QLatin1String("list")).toArray().size(), m_fixture.sandbox().data()->miniLessons().size());
+        const auto first = m_fixture.web()->requests(QStringLiteral("/marketing/app/api/s/myclass")).last();
+        QCOMPARE(first.rawQuery, QStringLiteral("page=1&pageSize=-1"));
+        const auto moved = m_fixture.web()->requests(QStringLiteral("/marketing/app/api/s/myclass/list"));
+        QCOMPARE(moved.size(), 1);
+        QCOMPARE(moved.last().verdict, QStringLiteral("ok"));
+    }
+
+    void jsonGetHeaders()
+    {
+        ZQMiniLessonManager mini(m_fixture.client(), 3600000);
+        QSignalSpy courses(&mini, &ZQMiniLessonManager::studentLessonInfoChanged);
+        mini.getMiniLessonList(QStringLiteral("1"), QStringLiteral("20"));
+        QCOMPARE(courses.count(), 1);
+        QCOMPARE(courses.first().first().toJsonObject().value(QLatin1String("result")).toString(), QStringLiteral("success"));
+        const auto request = m_fixture.web()->requests(QStringLiteral("/marketing/app/api/s/course/list")).last();
+        QCOMPARE(request.verdict, QStringLiteral("ok"));
+        QCOMPARE(request.method, QStringLiteral("GET"));
+        QCOMPARE(request.header(QStringLiteral("X-AUTH-TOKEN")), LobbyGlobals::instance().token);
+        QCOMPARE(request.header(QStringLiteral("Content-Type")), QStringLiteral("application/json;charset=UTF-8"));
+        const QString common = request.header(QStringLiteral("Common-Params"));
+        QVERIFY2(common.startsWith(QStringLiteral("apiVersion=2.4&appVersion=4.01.13.131&sign=")), qPrintable(common));
+        QCOMPARE(request.rawQuery, QStringLiteral("page=1&pageSize=20"));
+    }
+
+    void catalogueCarriesTheRequestType()
+    {
+        ZQMiniLessonManager mini(m_fixture.client(), 3600000);
+        QSignalSpy items(&mini, &ZQMiniLessonManager::myMiniLessonItemInfoChanged);
+        const QJsonObject answer = mini.getMiniLessonMyLessonItemInfo(QStringLiteral("8001"), QStringLiteral("2"));
+        QCOMPARE(answer.value(QLatin1String("requestType")).toInt(), 2);
+        QCOMPARE(items.count(), 1);
+        QCOMPARE(items.first().at(1).toInt(), 2);
+        QCOMPARE(answer.value(QLatin1String("data")).toObject().value(QLatin1String("list")).toArray().size(), 1);
+    }
+
+    void tips()
+    {
+        ZQMiniLessonManager mini(m_fixture.client(), 50);
+        QSignalSpy tips(&mini, &ZQMiniLessonManager::enterClassTips);
+        QTRY_VERIFY_WITH_TIMEOUT(tips.count() >= 1, 20000);
+        const QJsonObject t = tips.first().first().toJsonObject();
+        QVERIFY(t.contains(QLatin1String("isShow")));
+        QVERIFY(t.value(QLatin1String("executionPlanId")).isString());
+        QCOMPARE(mini.getDoHomeWorkTips(QStringLiteral("8001")).value(QLatin1String("handleStatus")).toInt(), 0);
+    }
+
+    void h5UrlAsIs_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("plain") << "分数";
+        QTest::newRow("ampersand makes a parameter boundary") << "a&b=c";
+    }
+    void h5UrlAsIs()
+    {
+        QFETCH(QString, title);
+        ZQMiniLessonManager mini(m_fixture.client(), 3600000);
+        const QString url = mini.getH5Url(QStringLiteral("8101"), QStringLiteral("1"), QStringLiteral("班级 一"), title);
+        QCOMPARE(url, m_fixture.client()->miniH5() + QStringLiteral("?executionPlanId=8101&handleStatus=1&token=")
+                          + LobbyGlobals::instance().token + QStringLiteral("&className=班级 一&title=") + title);
+    }
+
+    void lookCourseWritesBothFiles()
+    {
+        ZQMiniLessonManager mini(m_fixture.client(), 3600000);
+        QSignalSpy message(&mini, &ZQMiniLessonManager::sigMessageBoxInfo);
+        m_fixture.removeProgram(QStringLiteral("classroom"));
+        mini.getLookCourse(QStringLiteral("8102"));
+        // The preview answer is kept byte for byte.
+        const QByteArray preview = LobbyFixture::readFile(m_fixture.tempDir() + QStringLiteral("miniCourware.ini"));
+        QCOMPARE(preview, m_fixture.web()->requests(QStringLiteral("/marketing/app/api/s/catalog/preview/courseware")).last().answer);
+        const QString launch = QString::fromUtf8(LobbyFixture::readFile(m_fixture.tempDir() + QStringLiteral("courware.ini")));
+        const QStringList parts = launch.split(QStringLiteral("###"));
+        QCOMPARE(parts.size(), 2);
+        const QJsonObject data = QJsonDocument::fromJson(parts.at(0).toUtf8()).object().value(QLatin1String("data")).toObject();
+        QCOMPARE(data.value(QLatin1String("isMiniClass")).toInt(), 2);
+        QCOMPARE(data.value(QLatin1String("lessonId")).toInt(), 8102);
+        const QJsonObject user = QJsonDocument::fromJson(parts.at(1).toUtf8()).object();
+        QCOMPARE(user.value(QLatin1String("lessonStatus")).toString(), QString());
+        QCOMPARE(user.value(QLatin1String("token")).toString(), LobbyGlobals::instance().token);
+        // classroom is not beside the lobby here: the user is told.
+        QCOMPARE(message.count(), 1);
+        QVERIFY(message.first().first().toString().contains(QStringLiteral("classroom")));
+    }
+
+private:
+    LobbyFixture m_fixture;
+};
+
+QTEST_MAIN(TestZQMiniLessonManager)
+#include "tst_zqminilessonmanager.moc"
