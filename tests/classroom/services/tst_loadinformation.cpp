@@ -158,6 +158,29 @@ private slots:
                  result);
     }
 
+    // The synchronous upload looks for the compact text "result":"success".
+    void uploadImageAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("compact") << QByteArray(R"({"result":"success","data":{"url":"u1"}})") << "u1";
+        QTest::newRow("blank after colon") << QByteArray(R"({"result": "success","data":{"url":"u2"}})") << "";
+        QTest::newRow("upper case") << QByteArray(R"({"result":"SUCCESS","data":{"url":"u3"}})") << "";
+    }
+    void uploadImageAnswers()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, url);
+        ServiceFixture fx;
+        QVERIFY(fx.start());
+        fx.answer(QStringLiteral("/file/uploadLessonImg"), answer);
+        LoadInforMation loader(fx.host(), fx.host());
+        QSignalSpy done(&loader, &LoadInforMation::sigUploadFileIamge);
+        QCOMPARE(loader.uploadImage(m_picture), url);
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(done.at(0).at(0).toBool(), !url.isEmpty());
+    }
+
     void timeLimits()
     {
         ServiceFixture fx;
