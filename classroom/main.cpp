@@ -1,5 +1,6 @@
 #include "crashhandler.h"
 #include "debuglog.h"
+#include "exercises/zqcloudclassmanageradapter.h"
 #include "exercises/zqhttpclient.h"
 #include "connection/resetipsettingfile.h"
 #include "media/operationchannel.h"
@@ -11,6 +12,7 @@
 #include "singleinstance.h"
 #include "startup.h"
 #include "whiteboard/getoffsetimage.h"
+#include "whiteboard/trailboard.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -102,8 +104,16 @@ int main(int argc, char *argv[])
     const bool lessonIsFinished = data->m_lessonStatus == QLatin1String("1");
     QScreen *screen = QGuiApplication::primaryScreen();
     const QRect geometry = screen->geometry();
+    // The recorded whiteboard history decides the layout (its version line)
+    // and is replayed onto the board once the window exists.
+    ZQCloudClassManagerAdapter cloudClass;
+    const QByteArray lessonTrail = cloudClass.getLessonWriteTrail(data->m_lessonId);
 
     const WindowLayout layout = computeWindowLayout(geometry.width(), geometry.height(), ProcessGlobals::instance().currentIsOldVersion);
+    qDebug().noquote() << QStringLiteral("main:: board layout %1x%2 (%3)")
+                              .arg(layout.fullWidth)
+                              .arg(layout.fullHeight)
+                              .arg(ProcessGlobals::instance().currentIsOldVersion ? QStringLiteral("16:10") : QStringLiteral("16:9"));
     registerClassroomQmlTypes();
 
     data->m_boardHeight = layout.midHeight * 0.82;
@@ -128,5 +138,8 @@ int main(int argc, char *argv[])
         qCritical() << "main: qrc:/main.qml failed to load";
         return 0;
     }
+    // Until the video column replays the history itself, the board does.
+    if (auto *board = engine.rootObjects().constFirst()->findChild<TrailBoard *>())
+        board->setAllTrails(lessonTrail);
     return app.exec();
 }

@@ -1,9 +1,13 @@
 #include "qmltypes.h"
 
+#include "exercises/zqcloudclassmanageradapter.h"
+#include "exercises/zqhomeworkmanageradapter.h"
 #include "exercises/zqhomeworkwrittingboard.h"
 #include "network/handlpinginfor.h"
 #include "media/externalcallchanncel.h"
 #include "media/videorender.h"
+#include "services/loadinformation.h"
+#include "services/networkaccessmanagerinfor.h"
 #include "shell/curriculumdata.h"
 #include "whiteboard/ellipsepanel.h"
 #include "whiteboard/mxresloader.h"
@@ -13,16 +17,34 @@
 
 #include <QtQml>
 
+namespace {
+
+// Every type is its own module, version 1.0.
+template<typename T>
+void registerType(const char *name)
+{
+    qmlRegisterType<T>(name, 1, 0, name);
+}
+
+} // namespace
+
+// The window's fourteen types, in this order. The media types
+// (ExternalCallChanncel, VideoRender) take their places between
+// CurriculumData and HandlPingInfor as one registerType line each.
 void registerClassroomQmlTypes()
 {
-    qmlRegisterType<TrailBoard>("TrailBoard", 1, 0, "TrailBoard");
-    qmlRegisterType<MxResLoader>("MxResLoader", 1, 0, "MxResLoader");
-    qmlRegisterType<PolygonPanel>("PolygonPanel", 1, 0, "PolygonPanel");
-    qmlRegisterType<EllipsePanel>("EllipsePanel", 1, 0, "EllipsePanel");
-    qmlRegisterType<ScreenshotSaveImage>("ScreenshotSaveImage", 1, 0, "ScreenshotSaveImage");
-    qmlRegisterType<CurriculumData>("CurriculumData", 1, 0, "CurriculumData");
-    qmlRegisterType<HandlPingInfor>("HandlPingInfor", 1, 0, "HandlPingInfor");
-    qmlRegisterType<ZQHomeworkWrittingBoard>("ZQHomeworkWrittingBoard", 1, 0, "ZQHomeworkWrittingBoard");
-    qmlRegisterType<ExternalCallChanncel>("ExternalCallChanncel", 1, 0, "ExternalCallChanncel");
-    qmlRegisterType<VideoRender>("VideoRender", 1, 0, "VideoRender");
+    registerType<TrailBoard>("TrailBoard");
+    registerType<NetworkAccessManagerInfor>("NetworkAccessManagerInfor");
+    registerType<MxResLoader>("MxResLoader");
+    registerType<PolygonPanel>("PolygonPanel");
+    registerType<EllipsePanel>("EllipsePanel");
+    registerType<LoadInforMation>("LoadInforMation");
+    registerType<ScreenshotSaveImage>("ScreenshotSaveImage");
+    registerType<CurriculumData>("CurriculumData");
+    registerType<ExternalCallChanncel>("ExternalCallChanncel");
+    registerType<VideoRender>("VideoRender");
+    registerType<HandlPingInfor>("HandlPingInfor");
+    registerType<ZQHomeWorkManagerAdapter>("ZQHomeWorkManagerAdapter");
+    registerType<ZQHomeworkWrittingBoard>("ZQHomeworkWrittingBoard");
+    registerType<ZQCloudClassManagerAdapter>("ZQCloudClassManagerAdapter");
 }

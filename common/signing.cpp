@@ -45,3 +45,12 @@ QString timestamp()
 }
 
 } // namespace Signing
+
+namespace Signing {
+
+QString signedText(const Params &params, TextBytes bytes)
+{
+    return paramText(params) + QLatin1String("&sign=") + signature(params, Digest::Upper, bytes);
+}
+
+} // namespace Signing

@@ -27,3 +27,11 @@ QString signature(Params params, Digest digest = Digest::Upper, TextBytes bytes 
 QString timestamp();
 
 } // namespace Signing
+
+// ---- The signed text of form and query requests ---------------------------
+namespace Signing {
+
+// paramText + "&sign=" + signature(params) over the given bytes, upper case.
+QString signedText(const Params &params, TextBytes bytes);
+
+} // namespace Signing

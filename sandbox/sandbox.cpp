@@ -125,6 +125,7 @@ bool Sandbox::writeEnvironment(const QString &path, QString *error) const
     ini.setValue(QStringLiteral("V2.4/stage"), host);
     ini.setValue(QStringLiteral("Study/formal"), host);
     ini.setValue(QStringLiteral("Study/stage"), host);
+    ini.setValue(QStringLiteral("Homework/base"), host);
     ini.setValue(QStringLiteral("MiniClass/miniUrl"), http + QStringLiteral("/v1.0.0"));
     ini.setValue(QStringLiteral("MiniClass/miniH5"), http + QStringLiteral("/classAssignment"));
     // The nine web pages: host and path without scheme, served by the sandbox.

@@ -1,5 +1,6 @@
 #include "webendpoints.h"
 
+#include "classroomendpoints.h"
 #include "demodata.h"
 #include "lobbyendpoints.h"
 #include "mediaendpoints.h"
@@ -378,5 +379,5 @@ QList<WebService::Endpoint> standardEndpoints()
         {QStringLiteral("/classAssignment"), plain, webPage, true},
     });
     LobbyEndpoints::addTo(table);
-    return table;
+    return classroomEndpoints() + table;
 }

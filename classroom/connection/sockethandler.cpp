@@ -349,8 +349,10 @@ void SocketHandler::handleSynchronize(const QJsonObject &content)
             m_params->m_avPlaySetting = {field(av, "avType"), field(av, "startTime"), field(av, "controlType"),
                                          field(av, "avUrl")};
         }
-        // Already applied when it came live while entering.
-        if (!m_appliedWhileEntering.contains(envelope.sequence.toLongLong()))
+        // Already applied when it came live while entering, or replayed from
+        // the recorded history before the link was up.
+        const bool replayed = takeReplayed(envelope.sender, envelope.body);
+        if (!replayed && !m_appliedWhileEntering.contains(envelope.sequence.toLongLong()))
             excuteMsg(envelope.body, envelope.sender);
         // What a synchronisation brought counts as received: the next one
         // (after another drop) must not bring it again, or its strokes would
@@ -381,6 +383,47 @@ void SocketHandler::handleSynchronize(const QJsonObject &content)
         requestSynchronisation();
     }
     m_documents.setSynchronising(false);
+}
+
+void SocketHandler::replayHistory(const QString &text)
+{
+    if (m_historyReplayed || m_documents.initialSyncDone()) {
+        qDebug() << "SocketHandler::replayHistory: history already in place, not replayed again";
+        return;
+    }
+    const MessageFormat::Envelope envelope = MessageFormat::splitEnvelope(text);
+    const MessageFormat::Body parsed = envelope.valid ? MessageFormat::parseBody(envelope.body) : MessageFormat::Body();
+    if (!envelope.valid || parsed.status != MessageFormat::Body::Object || parsed.command != QLatin1String("synchronize")) {
+        qDebug().noquote() << "SocketHandler::replayHistory::error: not a synchronize message:" << text.left(300);
+        return;
+    }
+    const QJsonArray commands = parsed.content.toObject().value(QLatin1String("commands")).toArray();
+    // An empty history (none recorded, or its download failed) leaves room
+    // for a later, real one.
+    m_historyReplayed = !commands.isEmpty();
+    m_documents.setSynchronising(true);
+    for (const QJsonValue &value : commands) {
+        const MessageFormat::Envelope entry = MessageFormat::splitEnvelope(value.toString());
+        if (!entry.valid) {
+            qDebug().noquote() << "SocketHandler::replayHistory: not an envelope:" << value.toString().left(300);
+            continue;
+        }
+        excuteMsg(entry.body, entry.sender);
+        m_replayedHistory.append(qMakePair(entry.sender, entry.body));
+    }
+    m_documents.setSynchronising(false);
+    qDebug() << "SocketHandler::replayHistory:" << m_replayedHistory.size() << "commands";
+    emitCurrentPage();
+    emit sigEnterOrSync(LinkEvents::SyncComplete);
+}
+
+bool SocketHandler::takeReplayed(const QString &sender, const QString &body)
+{
+    if (m_replayedHistory.isEmpty() || m_replayedHistory.first().first != sender
+        || m_replayedHistory.first().second != body)
+        return false;
+    m_replayedHistory.removeFirst();
+    return true;
 }
 
 void SocketHandler::handleOnlineState(const QJsonValue &content)

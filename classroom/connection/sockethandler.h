@@ -139,8 +139,17 @@ public slots:
     void sendMessage(QString message);
     void sendMessage();
     void sendAudioQuality();
+    // Replays a recorded whiteboard history (a complete "synchronize"
+    // message) onto the documents without the link: nothing is acknowledged
+    // or sent, and the server's own synchronisation later skips the commands
+    // replayed here. A history with commands is replayed once; after the
+    // server has synchronised, the server's copy already holds it.
+    void replayHistory(const QString &text);
 
 private:
+    // True (and forgets it) when sender and body are the next command that
+    // the replayed history already applied.
+    bool takeReplayed(const QString &sender, const QString &body);
     QString ownId() const;
     // Opens the link to the current address and tells the window so.
     void openLink();
@@ -202,4 +211,6 @@ private:
     QString m_includeSelf = QStringLiteral("1");
     AddressSwitchState m_switch;
     bool m_lastSwitchSucceeded = false;
+    bool m_historyReplayed = false;
+    QList<QPair<QString, QString>> m_replayedHistory; // (sender, body) not yet seen from the server
 };

@@ -2,17 +2,28 @@
 
 #include "blockingrequest.h"
 #include "environment.h"
+#include "formpost.h"
 #include "platform.h"
 
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
+#include <QPointer>
+#include <QSettings>
+#include <QTimer>
 #include <QUrl>
 
 ZQHttpClient::ZQHttpClient(const QString &environmentFile, int timeoutMs, QObject *parent)
+    : ZQHttpClient(environmentFile, timeoutMs, timeoutMs + (kGuardTimeoutMs - kRequestTimeoutMs), parent)
+{
+}
+
+ZQHttpClient::ZQHttpClient(const QString &environmentFile, int timeoutMs, int guardMs, QObject *parent)
     : QObject(parent)
     , m_environmentFile(environmentFile.isEmpty() ? Platform::besideProgram(QLatin1String(Environment::kFileName))
                                                   : environmentFile)
     , m_timeoutMs(timeoutMs)
+    , m_guardMs(guardMs)
+    , m_manager(new QNetworkAccessManager(this))
 {
 }
 
@@ -30,22 +41,50 @@ QString ZQHttpClient::getRunUrl(int urlType)
     return base;
 }
 
+QString ZQHttpClient::homeworkBase() const
+{
+    QString base = QSettings(m_environmentFile, QSettings::IniFormat)
+                       .value(QLatin1String(kHomeworkBaseKey))
+                       .toString()
+                       .trimmed();
+    if (base.isEmpty())
+        base = QLatin1String(kDefaultHomeworkBase);
+    if (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    if (!base.startsWith(QLatin1String("http://")) && !base.startsWith(QLatin1String("https://")))
+        base.prepend(QLatin1String("http://"));
+    return base;
+}
+
 QByteArray ZQHttpClient::postForm(const QString &url, const Signing::Params &params)
 {
+    // The form POST uses a manager of its own, released with the reply.
     auto *manager = new QNetworkAccessManager;
-    auto *multiPart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    for (auto it = params.cbegin(); it != params.cend(); ++it) {
-        QHttpPart part;
-        part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                       QStringLiteral("form-data; name=\"%1\"").arg(it.key()));
-        part.setBody(it.value().toUtf8());
-        multiPart->append(part);
-    }
+    QHttpMultiPart *multiPart = FormPost::formData(params);
     QNetworkReply *reply = manager->post(QNetworkRequest(QUrl(url)), multiPart);
     multiPart->setParent(reply);
-    const BlockingResult result = waitForReply(reply, m_timeoutMs);
+
+    // The request timer aborts the reply, which ends the wait through its
+    // finished signal; the guard is the wait's own limit. Each call has its
+    // own timer: a request made from inside another one's wait (a retry
+    // timer firing) must not stop or fire the outer one's.
+    bool requestTimedOut = false;
+    QPointer<QNetworkReply> guarded(reply);
+    QTimer requestTimer;
+    requestTimer.setSingleShot(true);
+    connect(&requestTimer, &QTimer::timeout, this, [&requestTimedOut, guarded] {
+        requestTimedOut = true;
+        if (guarded)
+            guarded->abort();
+    });
+    requestTimer.start(m_timeoutMs);
+    const BlockingResult result = waitForReply(reply, m_guardMs);
+    requestTimer.stop();
     manager->deleteLater();
-    if (result.timedOut)
+
+    if (requestTimedOut) {
         emit onRequstTimerOut();
+        return QByteArray();
+    }
     return result.body;
 }

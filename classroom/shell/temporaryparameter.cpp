@@ -21,3 +21,21 @@ TemporaryParameter *TemporaryParameter::instance()
     static TemporaryParameter *const parameter = new TemporaryParameter;
     return parameter;
 }
+
+bool TemporaryParameter::showCoursewarePage(const QString &childDocId)
+{
+    m_currentChildDocId = childDocId;
+    m_currentDocId.clear();
+    m_currentCoursewarePage = -1;
+    for (auto it = m_coursewareMap.cbegin(); it != m_coursewareMap.cend(); ++it) {
+        const int index = it.value().indexOf(childDocId);
+        if (index < 0)
+            continue;
+        m_currentCoursewarePage = index + 1;
+        m_currentDocId = m_coursewareDocIds.value(it.key());
+        if (!m_currentDocId.isEmpty())
+            m_pageMap.insert(m_currentDocId, m_currentCoursewarePage);
+        return true;
+    }
+    return false;
+}

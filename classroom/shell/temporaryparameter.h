@@ -57,4 +57,20 @@ public:
     QString m_enterFlag = QStringLiteral("N");         // "N", "R" or "C"
     QString m_bitRate;
     bool m_manualLineChoice = false;                  // the student picked a server line
+
+    // Courseware of the lesson, from the courseware list: document name ->
+    // child document (page) ids in page order, and document name -> id.
+    QMap<QString, QStringList> m_coursewareMap;
+    QMap<QString, QString> m_coursewareDocIds;
+    // Page shown last per document id (1-based), kept as pages are shown.
+    QMap<QString, int> m_pageMap;
+    // The courseware page shown now: its child document id, the document it
+    // belongs to and its 1-based position there (-1 when not courseware).
+    QString m_currentChildDocId;
+    QString m_currentDocId;
+    int m_currentCoursewarePage = -1;
+
+    // Looks the child document up in the courseware map and makes it the
+    // page shown now; false (position -1) when no document holds it.
+    bool showCoursewarePage(const QString &childDocId);
 };

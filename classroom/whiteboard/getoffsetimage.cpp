@@ -6,7 +6,9 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QUrl>
 
 GetOffsetImage::GetOffsetImage(const QString &cacheRoot, QObject *parent)
@@ -85,13 +87,30 @@ void GetOffsetImage::clearImage()
 
 void GetOffsetImage::getOffSetImage(double offSetY)
 {
+    const double windowHeight = m_boardHeight > referenceSizes().boardHeight ? referenceSizes().fullHeight : referenceSizes().boardHeight;
+    const int pictureHeight = m_enlarged.isNull() ? m_image.height() : m_enlarged.height();
+    if (!PictureCache::isOffsetInside(offSetY, windowHeight, pictureHeight)) {
+        qDebug() << "GetOffsetImage::getOffSetImage: offset ignored" << offSetY;
+        return;
+    }
     publishWindow(offSetY);
 }
 
 void GetOffsetImage::getOffSetImage(QString imageUrl, double offSetY)
 {
     const ReferenceSizes sizes = referenceSizes();
-    m_image = loadPicture(imageUrl);
+    const quint64 generation = ++m_loadGeneration;
+    const QImage picture = loadPicture(imageUrl);
+    if (generation != m_loadGeneration) {
+        // Another page was shown while this picture was downloading.
+        qDebug() << "GetOffsetImage::getOffSetImage: dropped the older picture" << imageUrl;
+        return;
+    }
+    if (!PictureCache::isOffsetInside(offSetY, sizes.boardHeight, picture.height())) {
+        qDebug() << "GetOffsetImage::getOffSetImage: offset ignored" << offSetY;
+        offSetY = 0;
+    }
+    m_image = picture;
     m_enlarged = QImage();
     m_imageHeight = m_image.height();
     m_imageReference = sizes.boardHeight;
@@ -123,32 +142,29 @@ QImage GetOffsetImage::loadPicture(const QString &url)
                    : picture;
     };
 
+    // The cache keeps the picture as downloaded; it is scaled for the board
+    // of this run on every load, so a copy never drifts from its original
+    // proportions and any file name (a query string's too) can hold it.
+    QImage picture;
     if (QFileInfo::exists(path)) {
-        const QImage cached(path);
-        // The cache holds the picture scaled for the board of the run that
-        // stored it; another screen size needs it scaled again (the rule only
-        // depends on the aspect ratio, so scaling the stored copy is exact).
-        if (!cached.isNull() && cached.width() == qRound(sizes.boardWidth))
-            return cached;
-        if (!cached.isNull()) {
-            const QImage picture = scaled(cached);
-            if (!picture.save(path))
-                qDebug() << "GetOffsetImage::loadPicture cannot write" << path;
-            return picture;
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            picture = QImage::fromData(file.readAll());
+        if (picture.isNull())
+            qDebug() << "GetOffsetImage::loadPicture unreadable cache file" << path;
+    }
+    if (picture.isNull()) {
+        const QByteArray bytes = PictureCache::download(QUrl(url), m_downloadTimeoutMs);
+        picture = QImage::fromData(bytes);
+        if (picture.isNull()) {
+            qDebug() << "GetOffsetImage::loadPicture no picture from" << url;
+            return QImage();
         }
-        qDebug() << "GetOffsetImage::loadPicture unreadable cache file" << path;
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            qDebug() << "GetOffsetImage::loadPicture cannot write" << path;
     }
-
-    const QByteArray body = PictureCache::download(QUrl(url), m_downloadTimeoutMs);
-    const QImage downloaded = QImage::fromData(body);
-    if (downloaded.isNull()) {
-        qDebug() << "GetOffsetImage::loadPicture no picture from" << url;
-        return QImage();
-    }
-    const QImage picture = scaled(downloaded);
-    if (!picture.save(path))
-        qDebug() << "GetOffsetImage::loadPicture cannot write" << path;
-    return picture;
+    return scaled(picture);
 }
 
 bool GetOffsetImage::publishWindow(double offSetY)

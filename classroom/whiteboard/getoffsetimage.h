@@ -77,4 +77,7 @@ private:
     double m_imageReference = 0;   // board height the picture height was measured at
     QImage m_enlarged;             // the picture at the enlarged scale, made on demand
     int m_downloadTimeoutMs;
+    // Counts picture loads: a load that finishes after a later one started
+    // (a page change during its download) is dropped.
+    quint64 m_loadGeneration = 0;
 };

@@ -85,9 +85,23 @@ QSize scaledPictureSize(const QSize &original, double w0, double h0, bool oldVer
 
 QRect windowRect(const QSize &picture, double windowHeight, double offset)
 {
+    if (!isUsableOffset(offset) || !qIsFinite(windowHeight) || windowHeight < 0 || windowHeight > 1e6)
+        return QRect(0, 0, picture.width(), 0);
     const int top = int(windowHeight * qAbs(offset));
     const int height = int(qMin(double(picture.height()), windowHeight));
     return QRect(0, top, picture.width(), height);
+}
+
+bool isUsableOffset(double offset)
+{
+    return qIsFinite(offset) && qAbs(offset) <= kMaxOffset;
+}
+
+bool isOffsetInside(double offset, double windowHeight, int pictureHeight)
+{
+    if (!isUsableOffset(offset) || !qIsFinite(windowHeight))
+        return false;
+    return pictureHeight <= 0 || windowHeight * qAbs(offset) <= double(pictureHeight);
 }
 
 QByteArray download(const QUrl &url, int timeoutMs)

@@ -45,6 +45,15 @@ QSize scaledPictureSize(const QSize &original, double w0, double h0, bool oldVer
 // windowHeight pixels: from windowHeight * |offset|, min(picture, window) high.
 QRect windowRect(const QSize &picture, double windowHeight, double offset);
 
+// Largest scroll offset (board heights) taken from a peer.
+constexpr double kMaxOffset = 1000.0;
+// A scroll offset that can be used: finite and at most kMaxOffset board
+// heights (sign ignored). Anything else would reach an undefined conversion.
+bool isUsableOffset(double offset);
+// isUsableOffset, and the window it shows starts inside a picture of
+// pictureHeight pixels (any picture height when it is 0 or less).
+bool isOffsetInside(double offset, double windowHeight, int pictureHeight);
+
 // GET url and return the body; empty on error or after timeoutMs. SSL peer
 // verification is off (courseware hosts use self-made certificates).
 QByteArray download(const QUrl &url, int timeoutMs);

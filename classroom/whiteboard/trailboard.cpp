@@ -5,6 +5,7 @@
 #include "connection/sockethandler.h"
 #include "connection/zqtcpsocket.h"
 #include "getoffsetimage.h"
+#include "picturecache.h"
 #include "platform.h"
 #include "shapegeometry.h"
 #include "shell/studentdata.h"
@@ -392,13 +393,17 @@ void TrailBoard::setAllTrails(QByteArray trailData)
 {
     if (!m_handler)
         return;
-    m_handler->readMessage(trailData.isEmpty() ? QString::fromLatin1(kEmptySynchronize) : QString::fromUtf8(trailData));
+    m_handler->replayHistory(trailData.isEmpty() ? QString::fromLatin1(kEmptySynchronize) : QString::fromUtf8(trailData));
 }
 
 void TrailBoard::getOffSetImage(double offsetX, double offsetY, double zoomRate)
 {
     Q_UNUSED(offsetX)
     Q_UNUSED(zoomRate)
+    if (!PictureCache::isUsableOffset(offsetY)) {
+        qDebug() << "TrailBoard::getOffSetImage: offset ignored" << offsetY;
+        return;
+    }
     m_offsetY = qAbs(offsetY);
     if (m_images)
         m_images->getOffSetImage(m_offsetY);
@@ -459,16 +464,23 @@ void TrailBoard::onSigSendUrl(QString urls, double width, double height)
 
 void TrailBoard::onSigSendDocIDPageNo(QString docs)
 {
-    m_coursewarePosition = -1;
-    for (auto it = m_coursewareMap.cbegin(); it != m_coursewareMap.cend(); ++it) {
-        const int index = it.value().indexOf(docs);
-        if (index >= 0) {
-            m_coursewarePosition = index + 1;
-            break;
-        }
-    }
-    m_coursewareDocId = docs;
+    parameters()->showCoursewarePage(docs);
     emit updateFileurlCOntent();
+}
+
+void TrailBoard::setCoursewareMap(const QMap<QString, QStringList> &map)
+{
+    parameters()->m_coursewareMap = map;
+}
+
+int TrailBoard::coursewarePosition() const
+{
+    return parameters()->m_currentCoursewarePage;
+}
+
+QString TrailBoard::coursewareDocId() const
+{
+    return parameters()->m_currentChildDocId;
 }
 
 // ---------------------------------------------------------------- handler events

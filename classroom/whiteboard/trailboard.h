@@ -45,10 +45,11 @@ public:
     double offsetY() const { return m_offsetY; }
     QMap<QString, QString> brushPermissions() const { return m_brushPermissions; }
     // Courseware map (document name -> child document ids) searched by
-    // onSigSendDocIDPageNo, and what the last search found.
-    void setCoursewareMap(const QMap<QString, QStringList> &map) { m_coursewareMap = map; }
-    int coursewarePosition() const { return m_coursewarePosition; }
-    QString coursewareDocId() const { return m_coursewareDocId; }
+    // onSigSendDocIDPageNo, and what the last search found; kept in the live
+    // lesson values of the handler (parameters()).
+    void setCoursewareMap(const QMap<QString, QStringList> &map);
+    int coursewarePosition() const;
+    QString coursewareDocId() const;
     void setEmotionCache(const EmotionCache &cache) { m_emotions = cache; }
 
     // ---- drawing operations ----
@@ -210,7 +211,4 @@ private:
     GetOffsetImage *m_images = nullptr;
     CommandSink m_commandSink;
     EmotionCache m_emotions;
-    QMap<QString, QStringList> m_coursewareMap;
-    int m_coursewarePosition = -1;
-    QString m_coursewareDocId;
 };

@@ -1,0 +1,66 @@
+#include "lessontrail.h"
+
+#include <QStringList>
+
+#include <limits>
+
+namespace LessonTrail {
+
+const char kSynchronizeHead[] =
+    "16#{10002487:1522720677947}#{\"domain\":\"server\",\"command\":\"synchronize\",\"content\":{\"state\":\"complete\",\"commands\":[";
+
+namespace {
+
+// A line as the text of a JSON string: backslashes and quotes escaped once,
+// control characters (a Windows line end's "\r" above all) escaped or dropped
+// so that one odd line cannot spoil the whole message.
+QString escaped(const QString &line)
+{
+    QString out;
+    out.reserve(line.size() + 16);
+    for (const QChar c : line) {
+        switch (c.unicode()) {
+        case '"': out += QLatin1String("\\\""); break;
+        case '\\': out += QLatin1String("\\\\"); break;
+        case '\t': out += QLatin1String("\\t"); break;
+        case '\r': break;
+        default:
+            if (c.unicode() < 0x20)
+                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            else
+                out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+Conversion convert(const QByteArray &file)
+{
+    Conversion result;
+    QByteArray text(kSynchronizeHead);
+    // Escaping adds a few bytes per quote: one allocation for most files.
+    text.reserve(int(qMin<qint64>(qint64(file.size()) * 5 / 4 + 1024, std::numeric_limits<int>::max() / 2)));
+    const QStringList lines = QString::fromUtf8(file).split(QLatin1Char('\n'));
+    bool first = true;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString &line = lines.at(i);
+        if (line.contains(QLatin1String("domain"))) {
+            if (!first)
+                text += ',';
+            first = false;
+            text += '"' + QByteArray::number(i) + '#' + escaped(line).toUtf8() + '"';
+            ++result.commands;
+        } else if (line.contains(QLatin1String("version:2.3.2"))) {
+            result.version = VersionMark::Old;
+        } else if (line.contains(QLatin1String("version:3.10.19"))) {
+            result.version = VersionMark::Current;
+        }
+    }
+    text += "]}}";
+    result.text = text;
+    return result;
+}
+
+} // namespace LessonTrail
