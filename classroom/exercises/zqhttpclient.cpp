@@ -13,7 +13,8 @@
 #include <QUrl>
 
 ZQHttpClient::ZQHttpClient(const QString &environmentFile, int timeoutMs, QObject *parent)
-    : ZQHttpClient(environmentFile, timeoutMs, timeoutMs + (kGuardTimeoutMs - kRequestTimeoutMs), parent)
+    : ZQHttpClient(environmentFile, timeoutMs, timeoutMs > 0 ? timeoutMs + (kGuardTimeoutMs - kRequestTimeoutMs) : 0,
+                   parent)
 {
 }
 
@@ -77,7 +78,9 @@ QByteArray ZQHttpClient::postForm(const QString &url, const Signing::Params &par
         if (guarded)
             guarded->abort();
     });
-    requestTimer.start(m_timeoutMs);
+    // A limit of 0 waits for the answer (requests the caller cannot do without).
+    if (m_timeoutMs > 0)
+        requestTimer.start(m_timeoutMs);
     const BlockingResult result = waitForReply(reply, m_guardMs);
     requestTimer.stop();
     manager->deleteLater();
