@@ -1,5 +1,7 @@
 #include "lessontrail.h"
 
+#include "whiteboard/model/jsontext.h"
+
 #include <QStringList>
 
 #include <limits>
@@ -14,24 +16,10 @@ namespace {
 // A line as the text of a JSON string: backslashes and quotes escaped once,
 // control characters (a Windows line end's "\r" above all) escaped or dropped
 // so that one odd line cannot spoil the whole message.
-QString escaped(const QString &line)
+QString escaped(QString line)
 {
-    QString out;
-    out.reserve(line.size() + 16);
-    for (const QChar c : line) {
-        switch (c.unicode()) {
-        case '"': out += QLatin1String("\\\""); break;
-        case '\\': out += QLatin1String("\\\\"); break;
-        case '\t': out += QLatin1String("\\t"); break;
-        case '\r': break;
-        default:
-            if (c.unicode() < 0x20)
-                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-            else
-                out += c;
-        }
-    }
-    return out;
+    // A Windows line end's "\r" is dropped; the rest as in every command text.
+    return JsonText::escaped(line.remove(QLatin1Char('\r')));
 }
 
 } // namespace
