@@ -122,7 +122,7 @@ int main(int argc, char *argv[])
     const bool isVerbose = parser.isSet(verbose);
     QObject::connect(sandbox.web(), &WebService::requestRecorded, &app, [&](const WebRequest &r) {
         out << "HTTP " << r.method << ' ' << r.path << (r.rawQuery.isEmpty() ? QString() : QLatin1Char('?') + r.rawQuery)
-            << " -> " << r.status << ' ' << r.verdict << " params{" << paramsText(r.params) << '}';
+            << " -> " << r.status << ' ' << (r.signatureChecked ? QStringLiteral("sign ok") : r.verdict) << " params{" << paramsText(r.params) << '}';
         for (auto it = r.files.cbegin(); it != r.files.cend(); ++it)
             out << " file " << it.key() << '=' << it.value().fileName << " (" << it.value().content.size() << " bytes)";
         out << Qt::endl;

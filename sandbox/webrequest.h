@@ -32,6 +32,7 @@ struct WebRequest
     QByteArray body;
     QMap<QString, QString> params;   // what the endpoint's signing rule reads
     QString verdict;                 // "ok", "sign error", "token error", "not found", ...
+    bool signatureChecked = false;   // the endpoint's rule asks for a signature, and it matched
     int status = 0;
     QByteArray answer;
 

@@ -283,6 +283,7 @@ void WebService::handle(const httplib::Request &req, httplib::Response &res)
             answer = WebAnswer::fail(QStringLiteral("token error"));
         } else {
             r.verdict = QStringLiteral("ok");
+            r.signatureChecked = endpoint.rule.digest != SigningRule::Digest::None;
             answer = endpoint.handler(r, *this);
         }
     }
