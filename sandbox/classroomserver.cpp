@@ -261,8 +261,12 @@ void ClassroomServer::dispatch(ClientLink *link, const QString &sequence, const 
         return;
     }
     if (command == QLatin1String("heartBeat")) {
-        record(WireEvent::In, link, full, QStringLiteral("heartbeat"));
-        if (m_config.answerHeartbeats)
+        // A datagram peer the server has forgotten (its link was cut) gets no
+        // answer: its silence watchdog then tells it to enter again, as a
+        // real server that no longer knows the peer would make it.
+        const bool forgotten = link->transport() == WireEvent::Udp && !link->member;
+        record(WireEvent::In, link, full, forgotten ? QStringLiteral("heartbeat from outside a room") : QStringLiteral("heartbeat"));
+        if (m_config.answerHeartbeats && !forgotten)
             sendServerMessage(link, kNoSequence, m_config.serverId,
                               compact(QJsonObject{{QStringLiteral("domain"), QStringLiteral("server")},
                                                   {QStringLiteral("command"), QStringLiteral("heartBeat")}}),

@@ -249,12 +249,17 @@ private slots:
         QVERIFY(m_server->waitFor([](const WireEvent &e) { return e.note == QLatin1String("fault: link dropped"); }));
         teacher->heartbeat();
         QVERIFY(m_server->waitFor([](const WireEvent &e) { return e.note == QLatin1String("ignored: dropped link"); }));
-        // After the silence the same peer is served again.
+        // After the silence the same peer is served again: it may enter.
+        // (Its heartbeats alone go unanswered until then, so it notices.)
+        const int entered = teacher->count(QStringLiteral("enterRoom"));
         QVERIFY(QTest::qWaitFor([&] {
-            teacher->heartbeat();
+            teacher->enter();
             QTest::qWait(50);
-            return teacher->count(QStringLiteral("heartBeat")) > 0;
+            return teacher->count(QStringLiteral("enterRoom")) > entered;
         }, 3000));
+        const int beats = teacher->count(QStringLiteral("heartBeat"));
+        teacher->heartbeat();
+        QTRY_VERIFY(teacher->count(QStringLiteral("heartBeat")) > beats);
     }
 
     void splitLinesArriveInPieces()

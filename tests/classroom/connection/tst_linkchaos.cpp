@@ -25,7 +25,8 @@
 //   QIRO_CHAOS_SEED    schedule seed (default 20261212)
 //   QIRO_CHAOS_FAULTS  bit mask of the fault kinds used, 1 << kind (default all)
 //
-// The full run: QIRO_CHAOS_DROPS=1000 build/tests/tst_linkchaos
+// The full run (Qt Test stops a test function after 300 s unless told):
+//   QTEST_FUNCTION_TIMEOUT=7200000 QIRO_CHAOS_DROPS=1000 build/tests/tst_linkchaos
 namespace {
 
 int envInt(const char *name, int fallback)
@@ -346,10 +347,20 @@ void TstLinkChaos::nothingLostUnderChaos()
             // The wire as the server saw it, around the first missing stroke.
             if (qEnvironmentVariableIsSet("QIRO_CHAOS_TRACE")) {
                 const QString needle = qEnvironmentVariable("QIRO_CHAOS_TRACE");
-                for (const WireEvent &e : m_fx->server()->events())
-                    if (e.text.contains(needle) || e.note.contains(QLatin1String("drop")) || e.note.contains(QLatin1String("enter")))
+                QList<WireEvent> events = m_fx->server()->events();
+                if (needle == QLatin1String("tail")) {
+                    // The last events that are more than heartbeats.
+                    events.erase(std::remove_if(events.begin(), events.end(), [](const WireEvent &e) {
+                        return e.note.contains(QLatin1String("heartbeat"));
+                    }), events.end());
+                    events = events.mid(qMax(0, events.size() - 250));
+                }
+                for (int i = 0; i < events.size(); ++i) {
+                    const WireEvent &e = events.at(i);
+                    if (e.text.contains(needle) || needle == QLatin1String("tail"))
                         qInfo().noquote() << e.id << (e.direction == WireEvent::In ? "<<" : ">>") << e.listener << e.peer
                                           << e.userId << e.note << e.text.left(160);
+                }
             }
             QFAIL(qPrintable(QStringLiteral("round %1 never settled: %2").arg(rounds).arg(states())));
         }
