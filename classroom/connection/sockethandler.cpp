@@ -160,7 +160,6 @@ void SocketHandler::readMessage(QString line)
             && body == m_lastReceivedLine.midRef(m_lastReceivedBodyOffset))
             return;
         m_lastReceivedSequence = envelope.sequence;
-        noteApplied(envelope.sequence);
         m_lastReceivedLine = line;
         m_lastReceivedBodyOffset = envelope.bodyOffset;
     }
@@ -185,6 +184,9 @@ void SocketHandler::dispatch(const QString &sequence, const QString &sender, con
 
     const QString &domain = parsed.domain;
     const QString &command = parsed.command;
+    // Numbers of the room's history; the server's own answers are no part of it.
+    if (domain != QLatin1String("server"))
+        noteApplied(sequence);
     if (domain == QLatin1String("server"))
         handleServer(command, sequence, parsed.content);
     else if (domain == QLatin1String("draw"))
