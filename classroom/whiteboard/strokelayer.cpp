@@ -18,6 +18,12 @@ QImage StrokeLayer::image() const
     return m_image;
 }
 
+void StrokeLayer::restore(const QImage &image)
+{
+    QMutexLocker locker(&m_mutex);
+    m_image = image;
+}
+
 void StrokeLayer::drawStroke(const QVector<QPointF> &raw, const QColor &color, double width, bool erase)
 {
     drawPolyline(StrokeDrawing::smoothPolyline(raw), color, width, erase);

@@ -19,6 +19,8 @@ public:
     void reset(const QSize &size);
     QSize size() const { return m_image.size(); }
     QImage image() const;
+    // Takes image (shared until the next drawing) as the layer.
+    void restore(const QImage &image);
 
     // Smoothed stroke from raw view points (a dot for fewer than 3 points).
     void drawStroke(const QVector<QPointF> &raw, const QColor &color, double width, bool erase);
