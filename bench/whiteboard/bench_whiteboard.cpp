@@ -142,6 +142,24 @@ void BM_ShowPageWithNewStroke(benchmark::State &state)
 }
 BENCHMARK(BM_ShowPageWithNewStroke)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// The shown page replayed at a new size (a resize; a scroll is the same): no
+// cached layer fits, the commands' drawing form is cached. Cycles through
+// more sizes than the cache keeps.
+void BM_ReplayAtNewSize(benchmark::State &state)
+{
+    const int strokes = int(state.range(0));
+    const MessageModel page = strokePage(strokes);
+    Board board(images());
+    board.drawPage(page);
+    int step = 0;
+    for (auto _ : state) {
+        step = (step + 1) % 6;
+        board.setSize(QSizeF(1920 - step, 1080));
+    }
+    state.SetItemsProcessed(state.iterations() * strokes);
+}
+BENCHMARK(BM_ReplayAtNewSize)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)

@@ -37,16 +37,23 @@ LayerCache::LayerCache(int capacity)
 {
 }
 
-int LayerCache::find(const Setting &setting, const QList<Msg> &commands, QImage *image)
+int LayerCache::find(const Setting &setting, const QList<Msg> &commands, QImage *image, Parsed *parsed)
 {
     int best = -1;
+    int bestParsed = -1;
     for (int i = 0; i < m_entries.size(); ++i) {
         const Entry &entry = m_entries.at(i);
-        if (!(entry.setting == setting) || (best >= 0 && entry.commands.size() <= m_entries.at(best).commands.size()))
+        const int held = entry.commands.size();
+        const bool betterLayer = entry.setting == setting && (best < 0 || held > m_entries.at(best).commands.size());
+        const bool betterParsed = bestParsed < 0 || held > m_entries.at(bestParsed).commands.size();
+        if ((!betterLayer && !betterParsed) || !startsWith(commands, entry.commands))
             continue;
-        if (startsWith(commands, entry.commands))
+        if (betterLayer)
             best = i;
+        if (betterParsed)
+            bestParsed = i;
     }
+    *parsed = bestParsed >= 0 ? m_entries.at(bestParsed).parsed : Parsed();
     if (best < 0)
         return -1;
     m_entries.move(best, 0);
@@ -54,14 +61,14 @@ int LayerCache::find(const Setting &setting, const QList<Msg> &commands, QImage 
     return m_entries.first().commands.size();
 }
 
-void LayerCache::store(const Setting &setting, const QList<Msg> &commands, const QImage &image)
+void LayerCache::store(const Setting &setting, const QList<Msg> &commands, const QImage &image, const Parsed &parsed)
 {
     for (int i = m_entries.size() - 1; i >= 0; --i) {
         const Entry &entry = m_entries.at(i);
         if (entry.setting == setting && startsWith(commands, entry.commands))
             m_entries.removeAt(i);
     }
-    m_entries.prepend(Entry{setting, commands, image});
+    m_entries.prepend(Entry{setting, commands, image, parsed});
     while (m_entries.size() > m_capacity)
         m_entries.removeLast();
 }

@@ -33,6 +33,8 @@ public:
     // widths (reference board height / item height). Returns false when the
     // command draws nothing (malformed, not "draw", or not a stroke/shape).
     bool replay(const QString &command, const TrailCommands::BoardGeometry &board, double penScale);
+    // The same for a command already read with TrailCommands::parseDrawCommand.
+    bool replay(const TrailCommands::DrawCommand &cmd, const TrailCommands::BoardGeometry &board, double penScale);
 
     // Paints the layer stretched over target (smooth, aspect ratio ignored).
     void paintOnto(QPainter *painter, const QSizeF &target) const;

@@ -308,16 +308,22 @@ void TrailBoard::rerender()
     setting.board = geometry();
     setting.penScale = penScale();
     // Start from the cached layer of this page (or of its start) and replay
-    // only the commands it does not hold yet.
+    // only the commands it does not hold yet, reading each command's text
+    // only when no cached entry has read it before.
     QImage cached;
-    const int done = m_layerCache.find(setting, m_shownPage.commands, &cached);
+    LayerCache::Parsed parsed;
+    const int done = m_layerCache.find(setting, m_shownPage.commands, &cached, &parsed);
     if (done >= 0)
         m_layer.restore(cached);
     else
         m_layer.reset(setting.size);
-    for (int i = qMax(0, done), n = m_shownPage.commands.size(); i < n; ++i)
-        m_layer.replay(m_shownPage.commands.at(i).command, setting.board, setting.penScale);
-    m_layerCache.store(setting, m_shownPage.commands, m_layer.image());
+    const int count = m_shownPage.commands.size();
+    parsed.reserve(count);
+    for (int i = parsed.size(); i < count; ++i)
+        parsed.append(TrailCommands::parseDrawCommand(m_shownPage.commands.at(i).command));
+    for (int i = qMax(0, done); i < count; ++i)
+        m_layer.replay(parsed.at(i), setting.board, setting.penScale);
+    m_layerCache.store(setting, m_shownPage.commands, m_layer.image(), parsed);
     update();
 }
 
