@@ -15,7 +15,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray input = FuzzSupport::bytes(data, size);
 
     bool ok = false;
-    LinkCodec::decodeTcpLine(input, &ok);
+    // The one-pass decoder agrees with strict Base64, XOR and UTF-8 in turn,
+    // and so does the encoder with UTF-8, XOR and Base64.
+    const QByteArray trimmed = input.endsWith('\r') ? input.chopped(1) : input;
+    const auto strict = QByteArray::fromBase64Encoding(trimmed, QByteArray::AbortOnBase64DecodingErrors);
+    const QString decoded = LinkCodec::decodeTcpLine(input, &ok);
+    if (ok != bool(strict)
+        || decoded != QString::fromUtf8(LinkCodec::unscramble(strict ? *strict : QByteArray::fromBase64(trimmed))))
+        abort();
+    const QString asText = FuzzSupport::text(data, size);
+    if (LinkCodec::encodeTcpFrame(asText) != "AES" + LinkCodec::scramble(asText.toUtf8()).toBase64() + '\n')
+        abort();
     // A stream that arrives in two reads gives the same lines as in one.
     QByteArray whole = input;
     const QList<QByteArray> allLines = LinkCodec::takeLines(whole);

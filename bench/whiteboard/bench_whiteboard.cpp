@@ -1,5 +1,6 @@
 // Whiteboard drawing costs at 1920 x 1080: one mouse move of incremental
-// drawing, and showing a page of many strokes (full replay).
+// drawing, and showing a page of many strokes (first show, turning back,
+// a page with one new stroke).
 #include "connection/sockethandler.h"
 #include "shell/studentdata.h"
 #include "shell/temporaryparameter.h"
@@ -11,7 +12,9 @@
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -67,22 +70,95 @@ void BM_MouseMove(benchmark::State &state)
 }
 BENCHMARK(BM_MouseMove)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-void BM_ShowPage(benchmark::State &state)
+// A page of count trail commands of 20 points, strokes spread over the board.
+MessageModel strokePage(int count, int seed = 0)
 {
-    const int strokes = int(state.range(0));
     MessageModel page;
-    for (int s = 0; s < strokes; ++s) {
+    for (int i = 0; i < count; ++i) {
+        const int s = i + seed;
         QVector<QPointF> points;
         for (int p = 0; p < 20; ++p)
             points << QPointF((50 + (s * 37) % 1800 + p * 4) / 1920.0, (50 + (s * 53) % 950 + 20 * std::sin(p / 3.0)) / 1080.0);
         page.commands.append(Msg(TrailCommands::trailCommand(points, 0.000977, Qt::black, false), QStringLiteral("9")));
     }
-    Board board(images());
-    for (auto _ : state)
-        board.drawPage(page);
+    return page;
+}
+
+// First show of a page: a fresh board each time (not timed), so no layer is
+// cached and every command is replayed.
+void BM_ShowPage(benchmark::State &state)
+{
+    const int strokes = int(state.range(0));
+    const MessageModel page = strokePage(strokes);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto board = std::make_unique<Board>(images());
+        state.ResumeTiming();
+        board->drawPage(page);
+        state.PauseTiming();
+        board.reset();
+        state.ResumeTiming();
+    }
     state.SetItemsProcessed(state.iterations() * strokes);
 }
 BENCHMARK(BM_ShowPage)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Turning between two pages already shown, nothing changed: one page show
+// per iteration.
+void BM_TurnBack(benchmark::State &state)
+{
+    const int strokes = int(state.range(0));
+    const MessageModel pages[2] = {strokePage(strokes), strokePage(strokes, 7)};
+    Board board(images());
+    board.drawPage(pages[0]);
+    board.drawPage(pages[1]);
+    int next = 0;
+    for (auto _ : state) {
+        board.drawPage(pages[next]);
+        next ^= 1;
+    }
+    state.SetItemsProcessed(state.iterations() * strokes);
+}
+BENCHMARK(BM_TurnBack)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A page shown again after one new stroke on it: the cached layer plus a
+// replay of that stroke.
+void BM_ShowPageWithNewStroke(benchmark::State &state)
+{
+    const int strokes = int(state.range(0));
+    const MessageModel other = strokePage(strokes, 7);
+    MessageModel page = strokePage(strokes);
+    const MessageModel extra = strokePage(1, 3);
+    Board board(images());
+    board.drawPage(page);
+    for (auto _ : state) {
+        state.PauseTiming();
+        board.drawPage(other);
+        page.commands.append(extra.commands.first());
+        state.ResumeTiming();
+        board.drawPage(page);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ShowPageWithNewStroke)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The shown page replayed at a new size (a resize; a scroll is the same): no
+// cached layer fits, the commands' drawing form is cached. Cycles through
+// more sizes than the cache keeps.
+void BM_ReplayAtNewSize(benchmark::State &state)
+{
+    const int strokes = int(state.range(0));
+    const MessageModel page = strokePage(strokes);
+    Board board(images());
+    board.drawPage(page);
+    int step = 0;
+    for (auto _ : state) {
+        step = (step + 1) % 6;
+        board.setSize(QSizeF(1920 - step, 1080));
+    }
+    state.SetItemsProcessed(state.iterations() * strokes);
+}
+BENCHMARK(BM_ReplayAtNewSize)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -18,6 +18,12 @@ QImage StrokeLayer::image() const
     return m_image;
 }
 
+void StrokeLayer::restore(const QImage &image)
+{
+    QMutexLocker locker(&m_mutex);
+    m_image = image;
+}
+
 void StrokeLayer::drawStroke(const QVector<QPointF> &raw, const QColor &color, double width, bool erase)
 {
     drawPolyline(StrokeDrawing::smoothPolyline(raw), color, width, erase);
@@ -45,7 +51,11 @@ void StrokeLayer::drawEllipse(const QRectF &rect, double angle, const QColor &co
 
 bool StrokeLayer::replay(const QString &command, const TrailCommands::BoardGeometry &board, double penScale)
 {
-    const TrailCommands::DrawCommand cmd = TrailCommands::parseDrawCommand(command);
+    return replay(TrailCommands::parseDrawCommand(command), board, penScale);
+}
+
+bool StrokeLayer::replay(const TrailCommands::DrawCommand &cmd, const TrailCommands::BoardGeometry &board, double penScale)
+{
     const QColor color(QLatin1Char('#') + cmd.color);
     switch (cmd.kind) {
     case TrailCommands::DrawCommand::Trail:

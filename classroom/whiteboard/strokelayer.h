@@ -19,6 +19,8 @@ public:
     void reset(const QSize &size);
     QSize size() const { return m_image.size(); }
     QImage image() const;
+    // Takes image (shared until the next drawing) as the layer.
+    void restore(const QImage &image);
 
     // Smoothed stroke from raw view points (a dot for fewer than 3 points).
     void drawStroke(const QVector<QPointF> &raw, const QColor &color, double width, bool erase);
@@ -31,6 +33,8 @@ public:
     // widths (reference board height / item height). Returns false when the
     // command draws nothing (malformed, not "draw", or not a stroke/shape).
     bool replay(const QString &command, const TrailCommands::BoardGeometry &board, double penScale);
+    // The same for a command already read with TrailCommands::parseDrawCommand.
+    bool replay(const TrailCommands::DrawCommand &cmd, const TrailCommands::BoardGeometry &board, double penScale);
 
     // Paints the layer stretched over target (smooth, aspect ratio ignored).
     void paintOnto(QPainter *painter, const QSizeF &target) const;

@@ -303,11 +303,27 @@ void TrailBoard::drawRemoteLine(QString command)
 
 void TrailBoard::rerender()
 {
-    m_layer.reset(QSize(qMax(1, int(width())), qMax(1, int(height()))));
-    const TrailCommands::BoardGeometry g = geometry();
-    const double scale = penScale();
-    for (const Msg &msg : qAsConst(m_shownPage.commands))
-        m_layer.replay(msg.command, g, scale);
+    LayerCache::Setting setting;
+    setting.size = QSize(qMax(1, int(width())), qMax(1, int(height())));
+    setting.board = geometry();
+    setting.penScale = penScale();
+    // Start from the cached layer of this page (or of its start) and replay
+    // only the commands it does not hold yet, reading each command's text
+    // only when no cached entry has read it before.
+    QImage cached;
+    LayerCache::Parsed parsed;
+    const int done = m_layerCache.find(setting, m_shownPage.commands, &cached, &parsed);
+    if (done >= 0)
+        m_layer.restore(cached);
+    else
+        m_layer.reset(setting.size);
+    const int count = m_shownPage.commands.size();
+    parsed.reserve(count);
+    for (int i = parsed.size(); i < count; ++i)
+        parsed.append(TrailCommands::parseDrawCommand(m_shownPage.commands.at(i).command));
+    for (int i = qMax(0, done); i < count; ++i)
+        m_layer.replay(parsed.at(i), setting.board, setting.penScale);
+    m_layerCache.store(setting, m_shownPage.commands, m_layer.image(), parsed);
     update();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "emotioncache.h"
+#include "layercache.h"
 #include "model/messagemodel.h"
 #include "penstate.h"
 #include "strokelayer.h"
@@ -40,6 +41,8 @@ public:
     SocketHandler *handler() const { return m_handler; }
     void setCommandSink(CommandSink sink) { m_commandSink = std::move(sink); }
     QImage layerImage() const { return m_layer.image(); }
+    // Layers of pages shown lately (showing one of them again is a copy).
+    const LayerCache &layerCache() const { return m_layerCache; }
     const PenState &penState() const { return m_pen; }
     const MessageModel &shownPage() const { return m_shownPage; }
     double offsetY() const { return m_offsetY; }
@@ -199,6 +202,7 @@ private:
     QPointF m_lastPoint;
     int m_moveCount = 0;
     StrokeLayer m_layer;
+    LayerCache m_layerCache;
     PenState m_pen;
     QVector<QPointF> m_stroke;
     MessageModel m_shownPage;

@@ -14,6 +14,7 @@ private slots:
     void scrambleAppliesEveryKeyCharacter();
     void tcpFrame();
     void tcpLineRejectsBadBase64();
+    void tcpCodecMatchesComposedSteps();
     void takeLines_data();
     void takeLines();
     void udpDatagramLayout();
@@ -81,6 +82,55 @@ void TstLinkCodec::tcpLineRejectsBadBase64()
     bool ok = true;
     LinkCodec::decodeTcpLine("not*base64!", &ok);
     QVERIFY(!ok);
+}
+
+// The one-pass codec gives exactly what UTF-8, XOR and Qt's Base64 give one
+// after the other, for any text, key and received line (damaged ones included).
+void TstLinkCodec::tcpCodecMatchesComposedSteps()
+{
+    QRandomGenerator random(14);
+    const QString pieces[] = {QStringLiteral("a"), QStringLiteral("{\"k\":1}"), QStringLiteral("掉线"),
+                              QStringLiteral("✓"), QString(QChar(0x7f)), QString(QChar(0x80)),
+                              QString(QChar(0xd83d)) + QChar(0xde00), QString(QChar(0xd800))};
+    for (int round = 0; round < 2000; ++round) {
+        QByteArray key(1 + random.bounded(9), Qt::Uninitialized);
+        for (char &k : key)
+            k = char(random.bounded(256));
+        QString message;
+        const bool ascii = round % 2 == 0;
+        const int length = random.bounded(40);
+        for (int i = 0; i < length; ++i)
+            message += ascii ? QString(QChar(random.bounded(128))) : pieces[random.bounded(8)];
+
+        const QByteArray base64 = LinkCodec::scramble(message.toUtf8(), key).toBase64();
+        QCOMPARE(LinkCodec::encodeTcpFrame(message, key), QByteArray("AES" + base64 + '\n'));
+
+        QByteArray line = base64;
+        switch (round % 5) {
+        case 1:
+            if (!line.isEmpty())
+                line[random.bounded(line.size())] = char(random.bounded(256));
+            break;
+        case 2:
+            if (!line.isEmpty())
+                line.remove(random.bounded(line.size()), 1);
+            break;
+        case 3:
+            line.insert(random.bounded(line.size() + 1), '=');
+            break;
+        case 4:
+            while (line.endsWith('='))
+                line.chop(1);
+            break;
+        }
+        const auto strict = QByteArray::fromBase64Encoding(line, QByteArray::AbortOnBase64DecodingErrors);
+        const QString expected = QString::fromUtf8(
+            LinkCodec::unscramble(strict ? *strict : QByteArray::fromBase64(line), key));
+        bool ok = !strict;
+        QCOMPARE(LinkCodec::decodeTcpLine(line, &ok, key), expected);
+        QCOMPARE(ok, bool(strict));
+        QCOMPARE(LinkCodec::decodeTcpLine(line + '\r', &ok, key), expected);
+    }
 }
 
 void TstLinkCodec::takeLines_data()

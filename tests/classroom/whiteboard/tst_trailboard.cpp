@@ -199,6 +199,70 @@ private slots:
         QCOMPARE(alphaNear(board.layerImage(), QPointF(400, 300), 1), 0);
     }
 
+    // A page shown again comes from the layer cache and has the pixels of a
+    // fresh replay; a remote stroke, an undo, a clear or a resize makes the
+    // board replay (all or the new tail) instead of showing a stale layer.
+    void cachedPageMatchesAFreshReplay()
+    {
+        const auto stroke = [](int i) {
+            return TrailCommands::trailCommand({{0.1 + 0.02 * i, 0.2}, {0.3 + 0.02 * i, 0.5}, {0.5, 0.2 + 0.03 * i}},
+                                               0.003906, i % 2 ? Qt::red : Qt::blue, i % 5 == 4);
+        };
+        const auto pageOf = [&](int from, int to) {
+            MessageModel page;
+            for (int i = from; i < to; ++i)
+                page.commands.append(Msg(stroke(i), QStringLiteral("9")));
+            return page;
+        };
+        const auto fresh = [&](const MessageModel &page, QSizeF size = QSizeF(800, 600)) {
+            Board other(newHandler(), m_images);
+            other.setSize(size);
+            other.drawPage(page);
+            return other.layerImage();
+        };
+        const MessageModel a = pageOf(0, 12);
+        const MessageModel b = pageOf(12, 20);
+
+        Board board(newHandler(), m_images);
+        board.drawPage(a);
+        const qint64 firstShow = board.layerImage().cacheKey();
+        board.drawPage(b);
+        board.drawPage(a);
+        QCOMPARE(board.layerImage().cacheKey(), firstShow);   // the cached layer itself, no replay
+        QCOMPARE(board.layerCache().count(), 2);
+        QCOMPARE(board.layerImage(), fresh(a));
+
+        // A remote stroke lands on the layer; the page with it, shown again,
+        // is the old layer plus that stroke.
+        board.drawRemoteLine(stroke(30));
+        MessageModel withRemote = a;
+        withRemote.commands.append(Msg(stroke(30), QStringLiteral("9")));
+        QCOMPARE(board.layerImage(), fresh(withRemote));
+        board.drawPage(b);
+        board.drawPage(withRemote);
+        QCOMPARE(board.layerImage(), fresh(withRemote));
+        QVERIFY(board.layerImage() != fresh(a));
+
+        // Undo of that stroke: the page is shorter than the cached one.
+        board.drawPage(a);
+        QCOMPARE(board.layerImage(), fresh(a));
+        // Undo of an older stroke: same length as a cached page, other texts.
+        MessageModel undone = a;
+        undone.commands.removeAt(5);
+        board.drawPage(undone);
+        QCOMPARE(board.layerImage(), fresh(undone));
+        // Cleared.
+        board.drawPage(MessageModel());
+        QCOMPARE(board.layerImage(), fresh(MessageModel()));
+
+        // Resized: replayed at the new size; back at the old size, cached again.
+        board.drawPage(a);
+        board.setSize(QSizeF(400, 300));
+        QCOMPARE(board.layerImage(), fresh(a, QSizeF(400, 300)));
+        board.setSize(QSizeF(800, 600));
+        QCOMPARE(board.layerImage(), fresh(a));
+    }
+
     void resizeKeepsStrokesInPlace()
     {
         Board board(newHandler(), m_images);
