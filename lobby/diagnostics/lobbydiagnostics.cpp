@@ -1,6 +1,7 @@
 #include "lobbydiagnostics.h"
 
 #include "pingthreadmanageradapter.h"
+#include "zqdevicetesting.h"
 #include "zqqosmanager.h"
 
 #include <QJsonObject>
@@ -11,6 +12,7 @@ namespace LobbyDiagnostics {
 void registerQmlTypes()
 {
     qmlRegisterType<PingThreadManagerAdapter>("PingThreadManagerAdapter", 1, 0, "PingThreadManagerAdapter");
+    qmlRegisterType<ZQDeviceTesting>("ZQdevicetesting", 1, 1, "ZQdevicetesting");
 }
 
 void reportLaunch(const QString &appVersion, qint64 launchSeconds)
