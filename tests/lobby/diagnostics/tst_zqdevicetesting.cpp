@@ -1,3 +1,4 @@
+#include "diagnostics/lobbydiagnostics.h"
 #include "diagnostics/previewconversion.h"
 #include "diagnostics/zqdevicetesting.h"
 #include "../../classroom/media/fakemediaengine.h"
@@ -5,6 +6,8 @@
 #include "mediarelay.h"
 
 #include <QDir>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -369,6 +372,21 @@ private slots:
         testing.startOrStopNetTest(false);
         const int value = quality.first().first().toInt();
         QVERIFY2(value >= best && value <= worst, qPrintable(QString::number(value)));
+    }
+
+    // The screen creates the object from QML and calls it.
+    void qmlType()
+    {
+        LobbyDiagnostics::registerQmlTypes();
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData("import QtQml 2.0\nimport ZQdevicetesting 1.1\n"
+                          "ZQdevicetesting { property int none: getUserDeviceList(4).length }",
+                          QUrl());
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        QVERIFY(qobject_cast<ZQDeviceTesting *>(object.get()));
+        QCOMPARE(object->property("none").toInt(), 0);
     }
 
     // The release silences the engine in its order and removes the picture.
