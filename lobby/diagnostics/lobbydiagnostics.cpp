@@ -1,7 +1,6 @@
 #include "lobbydiagnostics.h"
 
 #include "pingthreadmanageradapter.h"
-#include "zqdevicetesting.h"
 #include "zqqosmanager.h"
 
 #include <QJsonObject>
@@ -12,7 +11,6 @@ namespace LobbyDiagnostics {
 void registerQmlTypes()
 {
     qmlRegisterType<PingThreadManagerAdapter>("PingThreadManagerAdapter", 1, 0, "PingThreadManagerAdapter");
-    qmlRegisterType<ZQDeviceTesting>("ZQdevicetesting", 1, 1, "ZQdevicetesting");
 }
 
 void reportLaunch(const QString &appVersion, qint64 launchSeconds)

@@ -3,8 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
-// The lobby's diagnostics at start-up: the QML types of the network checks and
-// the device test, and the quality reporter with its "appLanuch" event.
+// The lobby's diagnostics at start-up: the QML type of the network checks,
+// and the quality reporter with its "appLanuch" event.
 namespace LobbyDiagnostics {
 
 void registerQmlTypes();

@@ -14,6 +14,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTime>
+#include <QtQml>
 
 namespace {
 
@@ -36,6 +37,11 @@ ZQDeviceTesting::Options withDefaults(ZQDeviceTesting::Options options)
 }
 
 } // namespace
+
+void ZQDeviceTesting::registerQmlType()
+{
+    qmlRegisterType<ZQDeviceTesting>("ZQdevicetesting", 1, 1, "ZQdevicetesting");
+}
 
 ZQDeviceTesting::ZQDeviceTesting(QObject *parent)
     : ZQDeviceTesting(Options(), parent)

@@ -33,6 +33,9 @@ public:
     explicit ZQDeviceTesting(Options options, QObject *parent = nullptr);
     ~ZQDeviceTesting() override;
 
+    // Registers the QML type "ZQdevicetesting" 1.1.
+    static void registerQmlType();
+
     // The preview picture file in use ("" before the first frame and after release).
     QString previewFile() const { return m_previewPath; }
     QImage previewImage() const { return m_image; }

@@ -1,4 +1,3 @@
-#include "diagnostics/lobbydiagnostics.h"
 #include "diagnostics/previewconversion.h"
 #include "diagnostics/zqdevicetesting.h"
 #include "../../classroom/media/fakemediaengine.h"
@@ -377,7 +376,7 @@ private slots:
     // The screen creates the object from QML and calls it.
     void qmlType()
     {
-        LobbyDiagnostics::registerQmlTypes();
+        ZQDeviceTesting::registerQmlType();
         QQmlEngine engine;
         QQmlComponent component(&engine);
         component.setData("import QtQml 2.0\nimport ZQdevicetesting 1.1\n"
