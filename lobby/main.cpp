@@ -1,6 +1,7 @@
 #include "crashhandler.h"
 #include "debuglog.h"
 #include "diagnostics/lobbydiagnostics.h"
+#include "diagnostics/zqdevicetesting.h"
 #include "environment.h"
 #include "lobbyglobals.h"
 #include "lobbylog.h"
@@ -105,6 +106,7 @@ int main(int argc, char *argv[])
     qDebug() << QStringLiteral("============================================= Begin to run %1.").arg(globals.exeName);
 
     LobbyDiagnostics::registerQmlTypes();
+    ZQDeviceTesting::registerQmlType();
     engine.load(QUrl(QStringLiteral("qrc:/main.qml")));
     account->getLocation();
     qDebug() << "lobby launched in" << launchTime.elapsed() / 1000 << "s";

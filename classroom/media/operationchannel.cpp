@@ -186,6 +186,11 @@ QString OperationChannel::matchByName(const QList<Media::Device> &devices, const
 {
     if (devices.isEmpty())
         return QString();
+    // The lobby's device test stores ids; older files hold names.
+    for (const Media::Device &d : devices) {
+        if (!name.isEmpty() && d.id == name)
+            return d.id;
+    }
     for (const Media::Device &d : devices) {
         if (contains ? (!name.isEmpty() && d.name.contains(name)) : d.name == name)
             return d.id;

@@ -183,6 +183,39 @@ private slots:
         QCOMPARE(finished.count(), 2);
     }
 
+    // The file as the lobby's device test writes it: ids under the three keys.
+    void devicesChosenInTheLobby_data()
+    {
+        QTest::addColumn<QString>("aisle");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("first channel") << "1" << QStringList{"A:device 0 cam-2", "A:device 1 mic-2", "A:device 2 spk-2"};
+        QTest::newRow("second channel") << "2" << QStringList{"B:openMic mic-2", "B:openPlayer spk-2"};
+    }
+    void devicesChosenInTheLobby()
+    {
+        QFETCH(QString, aisle);
+        QFETCH(QStringList, expected);
+        setLesson(aisle, "1", "1", "1");
+        const QString path = m_dir.filePath(QStringLiteral("lobbyDeviceInfo.dll"));
+        {
+            QSettings ini(path, QSettings::IniFormat);
+            ini.beginGroup(QStringLiteral("Device"));
+            ini.setValue(QStringLiteral("carmer"), QStringLiteral("cam-2"));
+            ini.setValue(QStringLiteral("player"), QStringLiteral("spk-2"));
+            ini.setValue(QStringLiteral("player_device_name"), QStringLiteral("USB Headset"));
+            ini.setValue(QStringLiteral("recorder"), QStringLiteral("mic-2"));
+            ini.setValue(QStringLiteral("recorder_device_name"), QStringLiteral("USB Headset"));
+        }
+        Fixture f;
+        f.make(path);
+        f.a->cameras.append({QStringLiteral("cam-2"), QStringLiteral("USB Camera")});
+        f.take();
+        f.channel->initChannelStatus();
+        const QStringList calls = f.take();
+        for (const QString &call : expected)
+            QVERIFY2(calls.contains(call), qPrintable(calls.join(", ")));
+    }
+
     void unknownConfiguredMicrophoneOpensTheFirst()
     {
         setLesson("2", "1", "1", "1");
