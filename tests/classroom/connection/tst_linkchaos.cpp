@@ -99,6 +99,7 @@ private:
     Client *makeClient(const QString &userId, const QString &type, bool tcp);
     bool quiet(int timeoutMs);
     QString states() const;
+    void traceWire() const;
     int totalDrops() const;
     void breakSomething(QRandomGenerator &random);
     void clearFaults();
@@ -240,6 +241,29 @@ bool TstLinkChaos::quiet(int timeoutMs)
     return false;
 }
 
+void TstLinkChaos::traceWire() const
+{
+    // The wire as the server saw it (QIRO_CHAOS_TRACE: a text to look for,
+    // or "tail" for the last events that are more than heartbeats).
+    if (qEnvironmentVariableIsSet("QIRO_CHAOS_TRACE")) {
+        const QString needle = qEnvironmentVariable("QIRO_CHAOS_TRACE");
+        QList<WireEvent> events = m_fx->server()->events();
+        if (needle == QLatin1String("tail")) {
+            // The last events that are more than heartbeats.
+            events.erase(std::remove_if(events.begin(), events.end(), [](const WireEvent &e) {
+                return e.note.contains(QLatin1String("heartbeat"));
+            }), events.end());
+            events = events.mid(qMax(0, events.size() - 250));
+        }
+        for (int i = 0; i < events.size(); ++i) {
+            const WireEvent &e = events.at(i);
+            if (e.text.contains(needle) || needle == QLatin1String("tail"))
+                qInfo().noquote() << e.id << (e.direction == WireEvent::In ? "<<" : ">>") << e.listener << e.peer
+                                  << e.userId << e.note << e.text.left(160);
+        }
+    }
+}
+
 QString TstLinkChaos::states() const
 {
     QStringList lines;
@@ -344,24 +368,7 @@ void TstLinkChaos::nothingLostUnderChaos()
         // Calm: everything arrives, then the teacher turns a page.
         clearFaults();
         if (!quiet(30000)) {
-            // The wire as the server saw it, around the first missing stroke.
-            if (qEnvironmentVariableIsSet("QIRO_CHAOS_TRACE")) {
-                const QString needle = qEnvironmentVariable("QIRO_CHAOS_TRACE");
-                QList<WireEvent> events = m_fx->server()->events();
-                if (needle == QLatin1String("tail")) {
-                    // The last events that are more than heartbeats.
-                    events.erase(std::remove_if(events.begin(), events.end(), [](const WireEvent &e) {
-                        return e.note.contains(QLatin1String("heartbeat"));
-                    }), events.end());
-                    events = events.mid(qMax(0, events.size() - 250));
-                }
-                for (int i = 0; i < events.size(); ++i) {
-                    const WireEvent &e = events.at(i);
-                    if (e.text.contains(needle) || needle == QLatin1String("tail"))
-                        qInfo().noquote() << e.id << (e.direction == WireEvent::In ? "<<" : ">>") << e.listener << e.peer
-                                          << e.userId << e.note << e.text.left(160);
-                }
-            }
+            traceWire();
             QFAIL(qPrintable(QStringLiteral("round %1 never settled: %2").arg(rounds).arg(states())));
         }
         const DocumentMap &own = teacher->handler->documents();
@@ -370,8 +377,19 @@ void TstLinkChaos::nothingLostUnderChaos()
         else
             teacher->handler->goPage(random.bounded(own.pageCount()));
         QVERIFY(quiet(30000));
-        QTRY_COMPARE(student->handler->documents().currentPageIndex(), own.currentPageIndex());
-        QTRY_COMPARE(student->handler->documents().pageCount(), own.pageCount());
+        const auto samePage = [&] {
+            return student->handler->documents().currentPageIndex() == own.currentPageIndex()
+                && student->handler->documents().pageCount() == own.pageCount();
+        };
+        if (!QTest::qWaitFor(samePage, 10000)) {
+            traceWire();
+            QFAIL(qPrintable(QStringLiteral("round %1: the student shows page %2 of %3, the teacher %4 of %5")
+                                 .arg(rounds)
+                                 .arg(student->handler->documents().currentPageIndex())
+                                 .arg(student->handler->documents().pageCount())
+                                 .arg(own.currentPageIndex())
+                                 .arg(own.pageCount())));
+        }
     }
     clearFaults();
     QVERIFY(quiet(30000));
