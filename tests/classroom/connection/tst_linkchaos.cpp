@@ -365,8 +365,13 @@ void TstLinkChaos::nothingLostUnderChaos()
                 breakSomething(random);
             QTest::qWait(random.bounded(15));
         }
-        // Calm: everything arrives, then the teacher turns a page.
+        // Calm: everything arrives, then the teacher turns a page. A link the
+        // server cut just before the calm is noticed by its client within a
+        // watchdog period; the page turn waits for that too. (A page command
+        // whose acknowledgement is lost in a drop would be applied twice, as
+        // a stroke is; for a page that shows as a different page number.)
         clearFaults();
+        QTest::qWait(4 * m_fx->timings.udpWatchdogMs);
         if (!quiet(30000)) {
             traceWire();
             QFAIL(qPrintable(QStringLiteral("round %1 never settled: %2").arg(rounds).arg(states())));
