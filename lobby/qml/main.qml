@@ -10,7 +10,10 @@ Window {
     color: "#f4f6f8"
 
     LessonPanel {
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: networkStatus.top
         anchors.topMargin: 110
     }
 
@@ -35,6 +38,7 @@ Window {
     }
 
     NetworkStatus {
+        id: networkStatus
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 16

@@ -420,16 +420,16 @@ void TstLinkChaos::nothingLostUnderChaos()
     int requeued = 0;
     for (const auto &c : m_clients) {
         const QStringList got = received.value(c->data->m_selfUser.id);
+        QSet<QString> resent;
+        for (const QString &text : c->handler->requeuedCommands())
+            resent.insert(markOf(text));
         QStringList firstSeen;
         QSet<QString> seen;
         for (const QString &mark : got) {
             if (seen.contains(mark)) {
                 ++doubled;
                 // Only a stroke that went out again after a drop may double.
-                bool wasRequeued = false;
-                for (const QString &text : c->handler->requeuedCommands())
-                    wasRequeued = wasRequeued || markOf(text) == mark;
-                QVERIFY2(wasRequeued, qPrintable(QStringLiteral("stroke %1 doubled without a lost acknowledgement").arg(mark)));
+                QVERIFY2(resent.contains(mark), qPrintable(QStringLiteral("stroke %1 doubled without a lost acknowledgement").arg(mark)));
                 continue;
             }
             seen.insert(mark);
