@@ -50,6 +50,33 @@ Rectangle {
         color: Theme.secondaryTextColor
     }
 
+    Text {
+        objectName: "updateDescription"
+        visible: !view.downloading
+        anchors.bottom: buttons.top
+        anchors.bottomMargin: 24
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: parent.width - 80
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        text: view.canSkip ? "新版本改进了上课体验并修复了已知问题，建议立即更新。"
+                           : "当前版本已停止使用，请更新到最新版本后再上课。"
+        font.pixelSize: Theme.fontNormal
+        color: Theme.secondaryTextColor
+    }
+
+    // Closing the offer ends the program; it never skips a forced update.
+    Text {
+        objectName: "updateCloseButton"
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.margins: 10
+        text: "✕"
+        font.pixelSize: Theme.fontLarge
+        color: Theme.hintTextColor
+        MouseArea { anchors.fill: parent; anchors.margins: -6; onClicked: view.closeRequested() }
+    }
+
     Column {
         visible: view.downloading
         anchors.bottom: buttons.top

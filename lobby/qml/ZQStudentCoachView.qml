@@ -55,8 +55,8 @@ Item {
             anchors.left: parent.left
             anchors.leftMargin: 12
             spacing: 10
-            ComboBox { id: subjectBox; objectName: "subjectFilter"; width: 100; model: ["全部科目", "数学", "语文", "英语"]; onActivated: page.search() }
-            ComboBox { id: statusBox; objectName: "statusFilter"; width: 100; model: ["全部状态", "未完成", "已完成"]; onActivated: page.search() }
+            ComboBox { id: subjectBox; objectName: "subjectFilter"; width: 124; model: ["全部科目", "数学", "语文", "英语"]; onActivated: page.search() }
+            ComboBox { id: statusBox; objectName: "statusFilter"; width: 124; model: ["全部状态", "未完成", "已完成"]; onActivated: page.search() }
             TextField { id: keyword; objectName: "keywordField"; width: 160; placeholderText: "搜索课程"; selectByMouse: true; onAccepted: page.search() }
             ZQButton { objectName: "searchButton"; text: "搜索"; anchors.verticalCenter: parent.verticalCenter; onClicked: page.search() }
         }

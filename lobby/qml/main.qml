@@ -317,6 +317,7 @@ Window {
         version: root.versionInfo
         onUpdateNow: root.accountManager.updateFirmware(true)
         onSkipUpdate: root.showLogin("")
+        onCloseRequested: Qt.quit()
     }
 
     // ------------------------------------------------------------ login screen
@@ -533,6 +534,13 @@ Window {
             }
         }
 
+        // A click anywhere else closes the account menu.
+        MouseArea {
+            anchors.fill: parent
+            visible: menu.visible
+            z: menu.z - 1
+            onClicked: menu.visible = false
+        }
         ZQExitControl {
             id: menu
             anchors.right: parent.right
