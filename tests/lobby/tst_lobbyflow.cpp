@@ -93,14 +93,23 @@ private slots:
     }
 
 private:
-    // SIGTERM, then SIGKILL if it is still there after 10 s; true once the process is gone.
+    // Gone, or ended and waiting for whoever adopted it to reap it.
+    static bool hasEnded(qint64 pid)
+    {
+        if (::kill(pid_t(pid), 0) != 0)
+            return true;
+        const QByteArray stat = LobbyFixture::readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+        const int close = stat.lastIndexOf(')');
+        return close > 0 && stat.mid(close + 2, 1) == "Z";
+    }
+    // SIGTERM, then SIGKILL if it is still running after 10 s; true once it has ended.
     static bool endProcess(qint64 pid)
     {
         ::kill(pid_t(pid), SIGTERM);
-        if (QTest::qWaitFor([pid] { return ::kill(pid_t(pid), 0) != 0; }, 10000))
+        if (QTest::qWaitFor([pid] { return hasEnded(pid); }, 10000))
             return true;
         ::kill(pid_t(pid), SIGKILL);
-        return QTest::qWaitFor([pid] { return ::kill(pid_t(pid), 0) != 0; }, 10000);
+        return QTest::qWaitFor([pid] { return hasEnded(pid); }, 10000);
     }
 
     LobbyFixture m_fixture;
