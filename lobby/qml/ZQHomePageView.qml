@@ -11,6 +11,8 @@ Item {
     property date selectedDate: new Date()
     property var days: ({})          // "yyyy-MM-dd" -> [lesson, ...]
     property bool loaded: false
+    // A request runs: the answer ends it (lodingFinished), as does a time-out.
+    property bool loading: false
     readonly property string selectedKey: Qt.formatDate(selectedDate, "yyyy-MM-dd")
     readonly property var selectedLessons: days[selectedKey] || []
     readonly property bool selectedIsToday: selectedKey === Qt.formatDate(new Date(), "yyyy-MM-dd")
@@ -35,8 +37,10 @@ Item {
         refresh()
     }
     function refresh() {
-        if (lessonManager)
-            lessonManager.getStudentLessonInfo(Qt.formatDate(selectedDate, "yyyy-MM-dd"))
+        if (!lessonManager)
+            return
+        loading = true
+        lessonManager.getStudentLessonInfo(Qt.formatDate(selectedDate, "yyyy-MM-dd"))
     }
     function fill(answer) {
         var data = answer && answer.data ? answer.data : {}
@@ -51,6 +55,8 @@ Item {
     Connections {
         target: page.lessonManager
         ignoreUnknownSignals: true
+        function onLodingFinished() { page.loading = false }
+        function onRequestTimerOut() { page.loading = false }
         function onStudentLessonInfoChanged(lessonInfo) { page.fill(lessonInfo) }
     }
     Component.onCompleted: refresh()
@@ -160,5 +166,9 @@ Item {
         anchors.centerIn: dayList
         visible: page.loaded && page.selectedLessons.length === 0
         text: page.selectedIsToday ? "今天没有课程" : "这一天没有课程"
+    }
+    ZQSpinner {
+        anchors.centerIn: parent
+        visible: page.loading
     }
 }

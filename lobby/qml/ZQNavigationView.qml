@@ -31,11 +31,12 @@ Rectangle {
         objectName: "navigationHead"
         anchors.top: parent.top
         width: parent.width
-        height: Theme.navigationLineHeight
-        topPadding: 12
+        // The full line where the window is tall enough, a smaller one where the entries need the room.
+        height: Math.min(Theme.navigationLineHeight, Math.max(56, nav.height - 12 - nav.entries.length * 40))
+        topPadding: height >= 90 ? 12 : 4
         spacing: 6
         Item {
-            width: 48; height: 48
+            width: Math.min(48, head.height - 8); height: width
             anchors.horizontalCenter: parent.horizontalCenter
             Image {
                 id: fallbackHead
@@ -63,6 +64,7 @@ Rectangle {
         }
         Text {
             objectName: "navigationName"
+            visible: head.height >= 90
             width: parent.width - 12
             anchors.horizontalCenter: parent.horizontalCenter
             horizontalAlignment: Text.AlignHCenter
@@ -78,7 +80,7 @@ Rectangle {
         anchors.top: head.bottom
         anchors.topMargin: 6
         width: parent.width
-        readonly property real lineHeight: Math.max(40, Math.min(64, (nav.height - head.height - 12) / nav.entries.length))
+        readonly property real lineHeight: Math.max(28, Math.min(64, (nav.height - head.height - 12) / nav.entries.length))
         Repeater {
             model: nav.entries
             delegate: Rectangle {

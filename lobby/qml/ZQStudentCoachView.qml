@@ -13,6 +13,8 @@ Item {
     property int total: 0
     property var lessons: []
     property bool loaded: false
+    // A request runs: the answer ends it (lodingFinished), as does a time-out.
+    property bool loading: false
     readonly property int pageCount: Math.max(1, Math.ceil(total / pageSize))
     signal enteringLesson(string tipText)
     signal askForLeave(var lessonInfo)
@@ -20,6 +22,7 @@ Item {
     function refresh() {
         if (!lessonManager)
             return
+        loading = true
         var subjects = ["", "数学", "语文", "英语"]
         var statuses = ["", "0", "2"]
         lessonManager.getStudentLessonListInfo({
@@ -33,6 +36,8 @@ Item {
     Connections {
         target: page.lessonManager
         ignoreUnknownSignals: true
+        function onLodingFinished() { page.loading = false }
+        function onRequestTimerOut() { page.loading = false }
         function onStudentLesonListInfoChanged(lessonInfo) {
             page.lessons = lessonInfo.list || []
             page.total = Number(lessonInfo.total || page.lessons.length)
@@ -106,5 +111,9 @@ Item {
         }
         ZQButton { objectName: "nextPage"; text: "下一页"; secondary: true; implicitHeight: 28; enabled: page.pageIndex < page.pageCount
                    onClicked: { page.pageIndex += 1; page.refresh() } }
+    }
+    ZQSpinner {
+        anchors.centerIn: parent
+        visible: page.loading
     }
 }

@@ -139,6 +139,46 @@ private slots:
         QVERIFY(m_fixture.programArguments(QStringLiteral("classroom")).isEmpty());
     }
 
+    void switchToParentListensIn()
+    {
+        QVERIFY(signIn());
+        QQuickItem *card = todaysCard();
+        QVERIFY(card);
+        click(item("accountMenuButton"));
+        click(item("menu_switchRole"));
+        QQuickItem *tips = item("exitTips");
+        QVERIFY(tips->isVisible());
+        click(item("confirmOk", tips));
+        QVERIFY(!m_root->property("isStudentUser").toBool());
+        QVERIFY(item("parentRemind")->isVisible());
+        click(item("messageBoxButton", item("parentRemind")));
+        QCOMPARE(item("mainLessonButton", card)->property("text").toString(), QStringLiteral("进入旁听"));
+
+        // Listening in goes the other user's way: its own launch file and program.
+        QFile::remove(m_fixture.binDir() + QStringLiteral("/auditlive.args"));
+        click(item("mainLessonButton", card));
+        QCOMPARE(item("classIntoText")->property("text").toString(), QStringLiteral("正在进入旁听..."));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_fixture.tempDir() + QStringLiteral("stutempattend.ini")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_fixture.binDir() + QStringLiteral("/auditlive.args")), 20000);
+        QVERIFY(!QFile::exists(m_fixture.tempDir() + QStringLiteral("stutemp.ini")));
+        QCOMPARE(savedLines().value(4), QStringLiteral("0"));
+    }
+
+    void planEntryOpensThePlanPage()
+    {
+        QVERIFY(signIn());
+        click(item("navEntry6"));
+        QQuickItem *page = item("page6");
+        QVERIFY(page && page->isVisible());
+        QObject *web = page->property("item").value<QObject *>();
+        QVERIFY(web);
+        const QString expected = m_engine->rootContext()->contextProperty(QStringLiteral("URL_Plan")).toString()
+                                 + m_fixture.sandbox().data()->account().userId + QStringLiteral("&token=")
+                                 + m_fixture.sandbox().data()->account().token;
+        QCOMPARE(web->property("url").toString(), expected);
+        QVERIFY(!item("page0")->isVisible());
+    }
+
     void passwordChangeReturnsToLogin()
     {
         QVERIFY(signIn());
