@@ -147,6 +147,7 @@ Window {
         messageCount = 0
         loginView.password = ""
         showLogin(message)
+        stopSignInCheck()
     }
     function signOut() {
         saveLoginInfo()
@@ -155,6 +156,12 @@ Window {
         closeDialogs()
         messageCount = 0
         showLogin("")
+        stopSignInCheck()
+    }
+    // The once-a-minute sign-in check ends with the session; findToken() is the
+    // adapter's way to stop it (its expiry signal is ignored off the main screen).
+    function stopSignInCheck() {
+        accountManager.findToken()
     }
     function switchRole() {
         isStudentUser = !isStudentUser
@@ -256,7 +263,8 @@ Window {
             root.userId = String(teacherInfo.userId || "")
             root.token = String(teacherInfo.token || "")
         }
-        onSigTokenFail: root.backToLogin("登录已过期,请重新登录!")
+        // Only a signed-in user can have the sign-in expire.
+        onSigTokenFail: if (root.currentScreen === "main") root.backToLogin("登录已过期,请重新登录!")
         onUpdatePasswordChanged: root.backToLogin("密码已修改，请重新登录")
         onSetDownValue: softwareView.setProgress(min, max)
         onSigMessageBoxInfo: root.showMessage(strMsg)

@@ -3,6 +3,7 @@
 #include "diagnostics/zqdevicetesting.h"
 #include "lobbycontext.h"
 #include "lobbyqmltypes.h"
+#include "services/zqaccountmanageradapter.h"
 #include "services/zqmassgeremindmanager.h"
 #include "signing.h"
 
@@ -204,6 +205,26 @@ private slots:
         QCOMPARE(item("loginMessage")->property("text").toString(), QStringLiteral("登录已过期,请重新登录!"));
         QVERIFY(item("passwordField")->property("text").toString().isEmpty());
         QCOMPARE(m_root->property("messageCount").toInt(), 0);
+    }
+
+    void signOutEndsTheSignInCheck()
+    {
+        QVERIFY(signIn());
+        auto *account = qobject_cast<ZQAccountManagerAdapter *>(manager("accountManager"));
+        QVERIFY(account && account->isCheckingStatus());
+        click(item("accountMenuButton"));
+        click(item("menu_signOut"));
+        click(item("confirmOk", item("exitTips")));
+        QCOMPARE(screen(), QStringLiteral("login"));
+        QVERIFY(!account->isCheckingStatus());
+
+        // A wrong password typed now is not taken for an expired sign-in.
+        typeInto("passwordField", QStringLiteral("000000"));
+        click(item("loginButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(item("loginMessage")->property("text").toString(), QStringLiteral("账号或密码错误"), 20000);
+        account->getUserLoginStatus();
+        QCOMPARE(item("loginMessage")->property("text").toString(), QStringLiteral("账号或密码错误"));
+        QCOMPARE(item("passwordField")->property("text").toString(), QStringLiteral("000000"));
     }
 
     void automaticLogin_data()
