@@ -14,7 +14,19 @@ Column {
     property real tileWidth: 180
     property real tileHeight: 135
     property int volumeLevel: 0      // 0..8
+    // false when the window routes the board's prompts through handlePrompt.
+    property bool followBoardPrompts: true
+    // Name shown on a tile (none when unset).
+    property var nameOf: null
+    readonly property alias channel: mediaChannel
     spacing: 6
+
+    function handlePrompt(interfaces) {
+        if (interfaces === "changedWay")
+            mediaChannel.changeChanncel()
+        else if (interfaces === "StayInclass")
+            mediaChannel.setStayInclassroom()
+    }
 
     ExternalCallChanncel {
         id: mediaChannel
@@ -22,14 +34,9 @@ Column {
     }
 
     Connections {
-        target: column.board
+        target: column.followBoardPrompts ? column.board : null
         ignoreUnknownSignals: true
-        function onSigPromptInterface(interfaces) {
-            if (interfaces === "changedWay")
-                mediaChannel.changeChanncel()
-            else if (interfaces === "StayInclass")
-                mediaChannel.setStayInclassroom()
-        }
+        function onSigPromptInterface(interfaces) { column.handlePrompt(interfaces) }
     }
 
     Timer {
@@ -49,6 +56,23 @@ Column {
                 objectName: "videoTile" + index
                 anchors.fill: parent
                 imageId: modelData === "0" ? column.teacherId : modelData
+            }
+            Rectangle {
+                visible: column.nameOf !== null && nameText.text !== ""
+                anchors.top: parent.top
+                anchors.left: parent.left
+                anchors.margins: 4
+                width: nameText.implicitWidth + 10
+                height: nameText.implicitHeight + 4
+                radius: 3
+                color: "#80000000"
+                Text {
+                    id: nameText
+                    anchors.centerIn: parent
+                    text: column.nameOf ? (index === 0 ? qsTr("老师 ") : "") + column.nameOf(modelData) : ""
+                    color: "#ffffff"
+                    font.pixelSize: 12
+                }
             }
             // the teacher's volume, eight steps
             Row {
