@@ -326,7 +326,8 @@ Window {
             board: root.trailBoard
             heightRates: root.ui
             exerciseMode: root.exerciseMode
-            pageButtonsEnabled: false
+            // Usable once the pages are synchronised ("22" enables them too).
+            pageButtonsEnabled: root.isSynFinished
         }
 
         // ------------------------------------------------------------ video column
