@@ -63,7 +63,7 @@ PopoverFrame {
                     Text {
                         x: 8
                         anchors.verticalCenter: parent.verticalCenter
-                        text: (parent.ticked ? "✔ " : "") + (parent.parts[1] || parent.parts[0])
+                        text: (parent.ticked ? "✔ " : "") + String(parent.parts[1] || parent.parts[0]).replace(/[:：]\s*$/, "")
                         color: Theme.textColor
                         font.pixelSize: Theme.fontNormal * detection.heightRates
                     }

@@ -17,6 +17,7 @@ Item {
     property bool listVisible: false
     // false: the button only announces a click and another view shows the lines.
     property bool ownList: true
+    property color textColor: "#222222"
     signal opened()
 
     // Moves the link to the line of this address.
@@ -55,6 +56,10 @@ Item {
         objectName: "networkButton"
         text: qsTr("网络") + " " + root.statusTexts[root.status]
         width: 96 * root.heightRates
+        flat: !root.ownList
+        leftPadding: 22
+        palette.buttonText: root.textColor
+        palette.windowText: root.textColor
         onClicked: {
             if (root.ownList)
                 root.listVisible = !root.listVisible

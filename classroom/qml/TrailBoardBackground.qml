@@ -389,10 +389,15 @@ Rectangle {
             anchors.fill: parent
             property point start
             cursorShape: Qt.CrossCursor
-            onPressed: { start = Qt.point(mouse.x, mouse.y); cutter.mark = Qt.rect(mouse.x, mouse.y, 0, 0) }
+            onPressed: {
+                start = Qt.point(Math.round(mouse.x), Math.round(mouse.y))
+                cutter.mark = Qt.rect(start.x, start.y, 0, 0)
+            }
             onPositionChanged: {
-                var x1 = Math.max(0, Math.min(start.x, mouse.x)), y1 = Math.max(0, Math.min(start.y, mouse.y))
-                var x2 = Math.min(width, Math.max(start.x, mouse.x)), y2 = Math.min(height, Math.max(start.y, mouse.y))
+                var x1 = Math.round(Math.max(0, Math.min(start.x, mouse.x)))
+                var y1 = Math.round(Math.max(0, Math.min(start.y, mouse.y)))
+                var x2 = Math.round(Math.min(width, Math.max(start.x, mouse.x)))
+                var y2 = Math.round(Math.min(height, Math.max(start.y, mouse.y)))
                 cutter.mark = Qt.rect(x1, y1, x2 - x1, y2 - y1)
             }
         }

@@ -105,5 +105,22 @@ Column {
             anchors.fill: parent
             imageId: "0"
         }
+        Rectangle {
+            visible: column.nameOf !== null
+            anchors.top: parent.top
+            anchors.left: parent.left
+            anchors.margins: 4
+            width: ownName.implicitWidth + 10
+            height: ownName.implicitHeight + 4
+            radius: 3
+            color: "#80000000"
+            Text {
+                id: ownName
+                anchors.centerIn: parent
+                text: qsTr("我")
+                color: "#ffffff"
+                font.pixelSize: 12
+            }
+        }
     }
 }

@@ -173,6 +173,7 @@ Window {
                 board: root.trailBoard
                 heightRates: root.ui * 0.9
                 ownList: false
+                textColor: Theme.barTextColor
                 onOpened: root.handleFunctionKey(6)
             }
             ToolIconButton {
@@ -343,6 +344,20 @@ Window {
             heightRates: root.ui
         }
 
+        ToolIconButton {
+            objectName: "exitFullScreenButton"
+            visible: root.isFullScreen
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.margins: root.margin
+            z: 70
+            size: 36 * root.ui
+            baseColor: Theme.barColor
+            icon: "exitfullscreen"
+            tip: qsTr("退出全屏 (Esc)")
+            onClicked: root.setFullScreen(false)
+        }
+
         // ------------------------------------------------------------ tool pop-overs
         Item {
             id: popovers
@@ -463,15 +478,22 @@ Window {
     }
 
     // ================================================================ enlarged board
+    property rect normalGeometry
     function setFullScreen(on) {
         if (on === isFullScreen)
             return
         closePopovers()
-        isFullScreen = on
-        if (on)
+        if (on) {
+            normalGeometry = Qt.rect(x, y, width, height)
             root.showFullScreen()
-        else
+            // Without a window manager the state alone does not resize.
+            x = 0; y = 0; width = Screen.width; height = Screen.height
+        } else {
             root.showNormal()
+            x = normalGeometry.x; y = normalGeometry.y
+            width = normalGeometry.width; height = normalGeometry.height
+        }
+        isFullScreen = on
         // The picture is cut again for the new board size.
         Qt.callLater(boardBackground.reloadPicture)
     }

@@ -367,6 +367,23 @@ private slots:
         QTest::keyClick(m_window, Qt::Key_Escape);
     }
 
+    void enlargedBoardAndBack()
+    {
+        QQuickItem *area = item("trailBoardBackground");
+        const StudentData *data = StudentData::instance();
+        QCOMPARE(area->height(), data->m_boardHeight);
+        click(item(QStringLiteral("fullScreenButton")));
+        QVERIFY(m_window->property("isFullScreen").toBool());
+        // The enlarged board is the full-screen reference size.
+        QVERIFY(qAbs(area->width() - data->m_fullWidthScaled) < 1.0);
+        QVERIFY(qAbs(area->height() - data->m_fullHeightScaled) < 1.0);
+        QVERIFY(!item("videoToolBackground")->isVisible());
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QVERIFY(!m_window->property("isFullScreen").toBool());
+        QCOMPARE(area->height(), data->m_boardHeight);
+        QCOMPARE(m_window->width(), qRound(QGuiApplication::primaryScreen()->geometry().width() * 0.7));
+    }
+
     void promptCodesShowTheirViews_data()
     {
         QTest::addColumn<QString>("code");
