@@ -14,6 +14,9 @@ Rectangle {
     property int totalPage: 1
     property bool pageButtonsEnabled: true
     property int exerciseMode: 2
+    // A student asks the teacher for page control and gives it back.
+    property bool canRequestPages: false
+    property bool pageControlRequested: false
 
     // Exercise-mode buttons (answer analysis, correcting) are placed in this
     // row by the exercise screens; it sits at the right end of the bar.
@@ -99,6 +102,23 @@ Rectangle {
             onClicked: bar.nextPage()
         }
         Item { width: 12 * bar.heightRates; height: 1 }
+        Button {
+            objectName: "pageControlButton"
+            visible: bar.canRequestPages
+            anchors.verticalCenter: parent.verticalCenter
+            height: 30 * bar.heightRates
+            font.pixelSize: Theme.fontSmall * bar.heightRates
+            text: bar.pageControlRequested ? qsTr("交还翻页") : qsTr("申请翻页")
+            onClicked: {
+                if (!bar.board)
+                    return
+                if (bar.pageControlRequested)
+                    bar.board.setRecoverPage()
+                else
+                    bar.board.setApplyPage()
+                bar.pageControlRequested = !bar.pageControlRequested
+            }
+        }
         TextField {
             id: pageField
             objectName: "pageField"

@@ -201,6 +201,7 @@ Item {
                         objectName: "promptButton_" + modelData[1]
                         text: modelData[0]
                         highlighted: index === (popup.spec.buttons || []).length - 1
+                        palette.dark: Theme.accentColor
                         font.pixelSize: Theme.fontNormal * popup.heightRates
                         onClicked: popup.answer(modelData[1])
                     }

@@ -133,6 +133,11 @@ Rectangle {
         }
         onSigNetworkOnline: function(online) { area.networkLost = !online }
         onSigOneStartClass: coursewareImage.visible = false
+        // A face sent by someone else in the room.
+        onSigSendHttpUrl: function(urls) {
+            var local = trailBoard.justImageIsExisting(urls)
+            area.showEmotion(local !== "" ? local : urls)
+        }
         onSigPromptInterface: function(interfaces) { area.promptInterface(interfaces) }
     }
 

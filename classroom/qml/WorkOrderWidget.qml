@@ -120,6 +120,7 @@ Rectangle {
                 text: qsTr("提交")
                 enabled: contentField.text.trim().length > 0
                 highlighted: true
+                palette.dark: Theme.accentColor
                 onClicked: form.submit()
             }
         }

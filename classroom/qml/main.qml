@@ -329,6 +329,7 @@ Window {
             exerciseMode: root.exerciseMode
             // Usable once the pages are synchronised ("22" enables them too).
             pageButtonsEnabled: root.isSynFinished
+            canRequestPages: root.userType !== "TEA"
         }
 
         // ------------------------------------------------------------ video column
