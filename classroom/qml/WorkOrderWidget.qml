@@ -1,6 +1,8 @@
 import QtQuick 2.7
 import QtQuick.Controls 2.2
 import NetworkAccessManagerInfor 1.0
+import LoadInforMation 1.0
+import ScreenshotSaveImage 1.0
 import "Theme.js" as Theme
 
 // The work-order form: what kind of problem, how urgent, and a description,
@@ -9,6 +11,9 @@ Rectangle {
     id: form
     objectName: "workOrderWidget"
     property real heightRates: 1
+    property var captureTarget: null      // the item a screenshot shows (the board area)
+    property var attachments: []          // urls of the uploaded screenshots
+    property string attachError: ""
     signal submitted()
     signal closed()
 
@@ -21,7 +26,32 @@ Rectangle {
 
     function open() {
         contentField.text = ""
+        attachments = []
+        attachError = ""
         visible = true
+    }
+
+    // Screenshots go to the service one by one; their urls travel with the form.
+    Loader {
+        id: imageUploader
+        active: false
+        sourceComponent: Component { LoadInforMation {} }
+    }
+    ScreenshotSaveImage {
+        id: shots
+        onSigSendScreenshotName: function(paths) {
+            imageUploader.active = true
+            var url = imageUploader.item.uploadImage(paths)
+            if (url !== "")
+                form.attachments = form.attachments.concat([url])
+            else
+                form.attachError = qsTr("截图上传失败")
+        }
+    }
+    function attachScreenshot() {
+        attachError = ""
+        if (captureTarget)
+            shots.grabImage(captureTarget)
     }
 
     // Made on first use (it reads the service settings).
@@ -40,7 +70,7 @@ Rectangle {
     function submit() {
         serviceLoader.active = true
         serviceLoader.item.addWorkOrder(questionType.currentText, urgentType.currentText,
-                                        contentField.text.trim(), "")
+                                        contentField.text.trim(), attachments.join("@,"))
     }
 
     MouseArea { anchors.fill: parent }
@@ -105,6 +135,22 @@ Rectangle {
                     wrapMode: TextEdit.Wrap
                     font.pixelSize: Theme.fontNormal * form.heightRates
                 }
+            }
+        }
+        Row {
+            spacing: 10 * form.heightRates
+            Button {
+                objectName: "workOrderAttach"
+                text: qsTr("添加白板截图")
+                enabled: form.attachments.length < 3
+                onClicked: form.attachScreenshot()
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: form.attachError !== "" ? form.attachError
+                      : (form.attachments.length > 0 ? qsTr("已添加 %1 张截图").arg(form.attachments.length) : "")
+                color: form.attachError !== "" ? Theme.errorColor : Theme.secondaryTextColor
+                font.pixelSize: Theme.fontSmall * form.heightRates
             }
         }
         Row {

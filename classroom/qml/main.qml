@@ -345,6 +345,26 @@ Window {
             heightRates: root.ui
         }
 
+        Rectangle {
+            objectName: "fullScreenTimer"
+            visible: root.isFullScreen && videoTools.lessonStarted
+            anchors.right: parent.right
+            anchors.rightMargin: 2 * root.margin + 36 * root.ui
+            anchors.top: parent.top
+            anchors.topMargin: root.margin
+            z: 70
+            width: fullTimerText.implicitWidth + 20 * root.ui
+            height: 36 * root.ui
+            radius: 6
+            color: Theme.barColor
+            Text {
+                id: fullTimerText
+                anchors.centerIn: parent
+                text: videoTools.clockText(videoTools.lessonSeconds)
+                color: Theme.barTextColor
+                font.pixelSize: Theme.fontNormal * root.ui
+            }
+        }
         ToolIconButton {
             objectName: "exitFullScreenButton"
             visible: root.isFullScreen
@@ -585,6 +605,7 @@ Window {
         anchors.centerIn: parent
         z: 801
         heightRates: root.ui
+        captureTarget: boardBackground
         onSubmitted: popupWidget.showToast(qsTr("工单已提交"))
     }
 

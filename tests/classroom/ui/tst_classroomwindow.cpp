@@ -1,6 +1,7 @@
 #include "platform.h"
 #include "qmltypes.h"
 #include "sandbox.h"
+#include "webservice.h"
 #include "shell/studentdata.h"
 #include "shell/windowlayout.h"
 #include "whiteboard/getoffsetimage.h"
@@ -216,6 +217,23 @@ private slots:
         QVERIFY(!item("workOrderSubmit")->isEnabled());   // nothing written yet
         click(item(QStringLiteral("workOrderCancel")));
         QVERIFY(!form->isVisible());
+
+        // Written, with a screenshot of the board, and sent.
+        click(item(QStringLiteral("toolKey9")));
+        click(item(QStringLiteral("workOrderContent")));
+        typeText(QStringLiteral("no sound"));
+        click(item(QStringLiteral("workOrderAttach")));
+        QTRY_COMPARE_WITH_TIMEOUT(form->property("attachments").toList().size(), 1, 20000);
+        click(item(QStringLiteral("workOrderSubmit")));
+        QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), 20000);
+        const QList<WebRequest> sent = m_sandbox.web()->requests(QStringLiteral("/tea/workorder/addWorkOrder"));
+        QCOMPARE(sent.size(), 1);
+        const QMap<QString, QString> fields = sent.first().form;
+        QCOMPARE(fields.value(QStringLiteral("content")), QStringLiteral("no sound"));
+        QCOMPARE(sent.first().verdict, QStringLiteral("ok"));
+        const QString image = form->property("attachments").toList().first().toString();
+        QVERIFY(image.startsWith(QLatin1String("http")));
+        QCOMPARE(fields.value(QStringLiteral("imgUrl")), image);
     }
 
     void clearAsksFirst()
@@ -524,7 +542,8 @@ private:
     void typeText(const QString &text)
     {
         for (const QChar c : text)
-            QTest::keyClick(m_window, c.toLatin1());
+            QTest::keyClick(m_window, c == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key(c.toUpper().unicode()),
+                            Qt::NoModifier);
     }
     void closePrompt() { QMetaObject::invokeMethod(m_popup, "close"); }
 
