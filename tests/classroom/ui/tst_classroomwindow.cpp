@@ -2,6 +2,7 @@
 #include "qmltypes.h"
 #include "sandbox.h"
 #include "webservice.h"
+#include "webanswer.h"
 #include "shell/studentdata.h"
 #include "shell/windowlayout.h"
 #include "whiteboard/getoffsetimage.h"
@@ -383,6 +384,27 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(grabbed.size(), 2, 10000);
         QTRY_VERIFY(cutter->isVisible());
         QTest::keyClick(m_window, Qt::Key_Escape);
+    }
+
+    void uploadedPictureReachesTheBoardAndFailureIsShown()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("chosen.png"));
+        QImage picture(320, 200, QImage::Format_RGB32);
+        picture.fill(Qt::magenta);
+        QVERIFY(picture.save(path));
+
+        QSignalSpy shown(m_board, &TrailBoard::sigSendUrl);
+        QMetaObject::invokeMethod(m_window, "uploadPicture", Q_ARG(QVariant, path));
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 20000);
+        QVERIFY2(shown.last().at(0).toString().contains(QLatin1String("/uploads/")), qPrintable(shown.last().at(0).toString()));
+        QCOMPARE(shown.last().at(1).toDouble(), 1.0);   // a chosen file fills the board's width
+
+        // The service refuses the next one: the user is told.
+        m_sandbox.web()->addEndpoint({QStringLiteral("/file/uploadLessonImg"), SigningRule::unsigned_(),
+                                      [](const WebRequest &, WebService &) { return WebAnswer::notFound(); }});
+        QMetaObject::invokeMethod(m_window, "uploadPicture", Q_ARG(QVariant, path));
+        QTRY_COMPARE_WITH_TIMEOUT(item("toastText")->property("text").toString(), QStringLiteral("图片上传失败"), 20000);
+        QVERIFY(item("toast")->isVisible());
     }
 
     void enlargedBoardAndBack()
