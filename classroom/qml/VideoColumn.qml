@@ -19,6 +19,10 @@ Column {
     // Name shown on a tile (none when unset).
     property var nameOf: null
     readonly property alias channel: mediaChannel
+    // "online|camera|microphone" of a roster entry for the tile's state line
+    // (none when unset); asked again on every device or presence change.
+    property var stateOf: null
+    property int stateTick: 0
     spacing: 6
 
     function handlePrompt(interfaces) {
@@ -26,6 +30,8 @@ Column {
             mediaChannel.changeChanncel()
         else if (interfaces === "StayInclass")
             mediaChannel.setStayInclassroom()
+        else if (interfaces === "68" || interfaces === "b_Online" || interfaces === "63" || interfaces === "64")
+            stateTick += 1
     }
 
     ExternalCallChanncel {
@@ -37,6 +43,14 @@ Column {
         target: column.followBoardPrompts ? column.board : null
         ignoreUnknownSignals: true
         function onSigPromptInterface(interfaces) { column.handlePrompt(interfaces) }
+    }
+
+    // Presence and devices change with room events; the tiles look again now and then.
+    Timer {
+        interval: 3000
+        repeat: true
+        running: column.stateOf !== null
+        onTriggered: column.stateTick += 1
     }
 
     Timer {
@@ -70,6 +84,25 @@ Column {
                     id: nameText
                     anchors.centerIn: parent
                     text: column.nameOf ? (index === 0 ? qsTr("老师 ") : "") + column.nameOf(modelData) : ""
+                    color: "#ffffff"
+                    font.pixelSize: 12
+                }
+            }
+            // offline or camera off: said over the (frozen or empty) picture
+            Rectangle {
+                readonly property var parts: column.stateOf ? (column.stateTick, String(column.stateOf(modelData)).split("|")) : []
+                readonly property string note: parts.length < 3 ? "" : parts[0] === "0" ? qsTr("不在教室")
+                                              : parts[1] === "0" ? qsTr("摄像头已关闭") : ""
+                visible: note !== ""
+                anchors.centerIn: parent
+                width: noteText.implicitWidth + 16
+                height: noteText.implicitHeight + 8
+                radius: 4
+                color: "#a0000000"
+                Text {
+                    id: noteText
+                    anchors.centerIn: parent
+                    text: parent.note
                     color: "#ffffff"
                     font.pixelSize: 12
                 }

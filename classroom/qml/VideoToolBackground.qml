@@ -76,6 +76,12 @@ Rectangle {
             tileWidth: videoTools.width - 16 * videoTools.heightRates
             tileHeight: tileWidth * 3 / 4
             spacing: 8 * videoTools.heightRates
+            stateOf: function(userId) {
+                if (!videoTools.curriculum)
+                    return ""
+                var c = videoTools.curriculum
+                return c.justUserOnline(userId) + "|" + c.getUserCamcera(userId) + "|" + c.getUserPhone(userId)
+            }
             nameOf: function(userId) {
                 if (!videoTools.curriculum)
                     return ""

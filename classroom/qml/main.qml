@@ -40,7 +40,7 @@ Window {
     property string currentQuestionId: ""
     property int columnType: 0            // 0 knowledge, 1 question, 2 test practice
     property bool isSynFinished: false
-    property bool isBlankPage: false
+    property bool isBlankPage: boardBackground.currentUrl === ""
     property bool isFullScreen: false
     property string userType: curriculum.getCurrentUserType()
     // Where the link stands: connecting, entering, syncing, inclass, reconnecting, switching.
@@ -533,6 +533,13 @@ Window {
         function onSigCloseAllWidgets() { root.closePopovers() }
         function onSigAutoConnectionNetwork() { root.handlePrompt("autoConnectionNetwork") }
         function onAutoChangeIpResult(autoChangeIpStatus) { root.handlePrompt(autoChangeIpStatus) }
+        function onSigSynColumn(planId, columnId) {
+            root.currentPlanId = planId
+            root.currentColumnId = columnId
+        }
+        function onSigCurrentQuestionId(planId, columnId, questionId, offsetY, questionBtnStatus) {
+            root.currentQuestionId = questionId
+        }
         function onSigNetworkOnline(online) {
             if (!online)
                 root.connectionState = "reconnecting"
