@@ -355,6 +355,14 @@ private slots:
         QMetaObject::invokeMethod(area, "offsetForHandleY", Q_RETURN_ARG(QVariant, back), Q_ARG(QVariant, handle->y()));
         QVERIFY2(qAbs(back.toDouble() - 0.5) < 0.01, qPrintable(back.toString()));
 
+        // One wheel notch down scrolls a tenth of the area further.
+        const QPointF centre = area->mapToScene(QPointF(area->width() / 2, area->height() / 2));
+        QWheelEvent wheel(centre, m_window->mapToGlobal(centre.toPoint()), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(m_window, &wheel);
+        QTRY_VERIFY(qAbs(area->property("pictureOffset").toDouble() - 0.6) < 0.01);
+        QVERIFY(qAbs(handle->y() - track->height() * 0.3) < 1.0);
+
         emit m_board->sigSendUrl(QString(), 0, 0, false, QString());
         QTRY_VERIFY(!track->isVisible());
     }
