@@ -650,6 +650,8 @@ Window {
         onActivated: {
             if (boardBackground.screenshotInProgress)
                 boardBackground.cancelScreenshot()
+            else if (workOrderWidget.visible)
+                workOrderWidget.visible = false
             else if (root.openKey !== 0 || settingsMenu.visible)
                 root.closePopovers()
             else if (root.isFullScreen)

@@ -218,6 +218,9 @@ private slots:
         QVERIFY(!item("workOrderSubmit")->isEnabled());   // nothing written yet
         click(item(QStringLiteral("workOrderCancel")));
         QVERIFY(!form->isVisible());
+        click(item(QStringLiteral("toolKey9")));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QVERIFY(!form->isVisible());
 
         // Written, with a screenshot of the board, and sent.
         click(item(QStringLiteral("toolKey9")));
