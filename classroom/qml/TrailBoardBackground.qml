@@ -131,7 +131,11 @@ Rectangle {
             remotePointer.visible = true
             pointerTimer.restart()
         }
-        onSigNetworkOnline: function(online) { area.networkLost = !online }
+        onSigNetworkOnline: function(online) {
+            area.networkLost = !online
+            if (!online && area.screenshotInProgress)
+                area.cancelScreenshot()
+        }
         onSigOneStartClass: coursewareImage.visible = false
         // A face sent by someone else in the room.
         onSigSendHttpUrl: function(urls) {
@@ -313,7 +317,7 @@ Rectangle {
         anchors.fill: parent
         visible: area.networkLost
         color: Theme.areaColor
-        z: 20
+        z: 40
         Column {
             anchors.centerIn: parent
             spacing: 12 * area.heightRates

@@ -169,7 +169,7 @@ Window {
                 id: networkMonitor
                 anchors.verticalCenter: parent.verticalCenter
                 board: root.trailBoard
-                heightRates: root.ui * 0.9
+                heightRates: root.ui * 1.1
                 ownList: false
                 textColor: Theme.barTextColor
                 onOpened: root.handleFunctionKey(6)
@@ -301,7 +301,7 @@ Window {
         ToobarWidget {
             id: toolbar
             x: root.margin
-            y: boardBackground.y
+            y: Math.max(root.margin, Math.min(boardBackground.y, content.height - height - root.margin))
             z: 50
             heightRates: root.ui
             activeKey: root.openKey
@@ -342,7 +342,7 @@ Window {
             visible: !root.isFullScreen
             x: boardBackground.x + boardBackground.width + root.margin
             y: boardBackground.y
-            width: Math.max(120 * root.ui, content.width - x - root.margin)
+            width: Math.max(0, content.width - x - root.margin)
             height: bottomBar.y + bottomBar.height - y
             board: root.trailBoard
             curriculum: curriculum
