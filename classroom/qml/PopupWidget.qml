@@ -94,13 +94,13 @@ Item {
         "exitConfirm": { title: qsTr("退出教室"), text: qsTr("确定要退出教室吗？"),
                          buttons: [[qsTr("取消"), "close"], [qsTr("退出"), "exit"]] }
     })
-    readonly property var spec: views[currentView] || ({ title: "", text: "", buttons: [] })
+    readonly property var viewInfo: views[currentView] || ({ title: "", text: "", buttons: [] })
     readonly property string shownText: {
         if (currentView === "autoChangeIp")
             return switchState === "success" ? qsTr("线路切换成功")
                  : switchState === "fail" ? qsTr("线路切换失败，请检查网络后重试")
                  : qsTr("网络不稳定，正在为您切换线路...")
-        return viewText !== "" && currentView !== "startLesson" ? viewText : (spec.text || "")
+        return viewText !== "" && currentView !== "startLesson" ? viewText : (viewInfo.text || "")
     }
 
     function answer(key) {
@@ -146,13 +146,13 @@ Item {
                 visible: text !== ""
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                text: popup.spec.title || ""
+                text: popup.viewInfo.title || ""
                 color: Theme.textColor
                 font.pixelSize: Theme.fontTitle * popup.heightRates
                 font.bold: true
             }
             BusyIndicator {
-                visible: popup.spec.busy === true && popup.switchState !== "fail" && popup.switchState !== "success"
+                visible: popup.viewInfo.busy === true && popup.switchState !== "fail" && popup.switchState !== "success"
                 running: visible
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 40 * popup.heightRates
@@ -178,7 +178,7 @@ Item {
                 font.pixelSize: Theme.fontSmall * popup.heightRates
             }
             Row {
-                visible: popup.spec.stars === true
+                visible: popup.viewInfo.stars === true
                 anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 6
                 Repeater {
@@ -196,11 +196,11 @@ Item {
                 spacing: 16 * popup.heightRates
                 Repeater {
                     model: popup.currentView === "autoChangeIp" && popup.switchState === "fail"
-                           ? [[qsTr("关闭"), "close"]] : (popup.spec.buttons || [])
+                           ? [[qsTr("关闭"), "close"]] : (popup.viewInfo.buttons || [])
                     Button {
                         objectName: "promptButton_" + modelData[1]
                         text: modelData[0]
-                        highlighted: index === (popup.spec.buttons || []).length - 1
+                        highlighted: index === (popup.viewInfo.buttons || []).length - 1
                         palette.dark: Theme.accentColor
                         font.pixelSize: Theme.fontNormal * popup.heightRates
                         onClicked: popup.answer(modelData[1])
