@@ -4,6 +4,7 @@
 #include "whiteboard/model/trailcommands.h"
 #include "whiteboard/picturecache.h"
 #include "whiteboard/strokedrawing.h"
+#include "whiteboard/strokelayer.h"
 
 #include <QDebug>
 #include <QFile>
@@ -19,6 +20,11 @@
 namespace LessonPdf {
 
 namespace {
+
+// Each eraser stroke is cut out of the strokes before it by a path
+// operation whose cost grows with the erased area already collected; past
+// this many erasers a page's ink is drawn as a picture instead.
+constexpr int kMaxVectorErasers = 200;
 
 // Picture height in board heights once scaled to the board width.
 double pictureExtent(const QSize &picture, const Board &board)
@@ -137,8 +143,28 @@ void paintPage(QPainter *painter, const QRectF &target, const Page &page, const 
 
     QVector<TrailCommands::DrawCommand> commands;
     commands.reserve(page.commands.size());
-    for (const QString &text : page.commands)
+    int erasers = 0;
+    for (const QString &text : page.commands) {
         commands.append(TrailCommands::parseDrawCommand(text));
+        erasers += commands.constLast().kind == TrailCommands::DrawCommand::Trail && commands.constLast().eraser ? 1 : 0;
+    }
+    if (erasers > kMaxVectorErasers) {
+        // The board's own layer, at the resolution of the target.
+        painter->setTransform(base);
+        StrokeLayer layer;
+        const QSize size(qMax(1, qRound(area.width())), qMax(1, qRound(area.height())));
+        layer.reset(size);
+        // The layer spans the whole picture: command heights map onto it as
+        // they are; pens keep their thickness in board heights.
+        TrailCommands::BoardGeometry whole;
+        whole.boardHeight = size.height();
+        for (const TrailCommands::DrawCommand &cmd : commands)
+            layer.replay(cmd, whole, 1.0 / extent);
+        painter->translate(area.topLeft());
+        layer.paintOnto(painter, area.size());
+        painter->restore();
+        return;
+    }
 
     // What each command leaves visible: everything but the area of the
     // eraser strokes that come after it.

@@ -114,10 +114,20 @@ private slots:
     }
 
     // An eraser hides the strokes drawn before it, never the picture below
-    // them and never a stroke drawn after it.
+    // them and never a stroke drawn after it; also on a page with so many
+    // erasers that its ink is drawn as a picture.
+    void eraserHidesEarlierStrokesOnly_data()
+    {
+        QTest::addColumn<int>("moreErasers");
+        QTest::newRow("vector") << 0;
+        QTest::newRow("many erasers") << 250;
+    }
     void eraserHidesEarlierStrokesOnly()
     {
+        QFETCH(int, moreErasers);
         LessonPdf::Page page;
+        for (int i = 0; i < moreErasers; ++i)
+            page.commands << eraser({{0.97, 0.97}, {0.98, 0.98}}, 0.005);
         page.url = QStringLiteral("green");
         QList<QPointF> line;
         for (int i = 1; i <= 9; ++i)
