@@ -87,6 +87,8 @@ Rectangle {
         var index = planIndex(planId)
         if (index < 0)
             return false
+        if (root.currentPlanId === String(planId) && root.currentColumnId === String(columnId))
+            return true
         root.quiet_ = true
         if (root.currentPlanId !== String(planId))
             choosePlan(index)

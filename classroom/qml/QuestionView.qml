@@ -25,6 +25,7 @@ Rectangle {
     property int exerciseMode: 1
     property var detailCache: ({})
     property double shownAt: 0
+    property bool turning: false       // a page turn of our own is being applied
 
     signal pageTurned(int page)
     signal answerBoardRequested(var question)
@@ -45,7 +46,9 @@ Rectangle {
         if (!root.cloudClass)
             return
         root.failed = false
+        root.turning = true
         root.cloudClass.filterQuestionInfo(root.planId, root.columnId, questionId)
+        root.turning = false
     }
     function next() {
         if (root.currentPage < root.totalPages)

@@ -71,7 +71,7 @@ private slots:
         QTest::addColumn<QString>("file");
         for (const char *name : {"CloudRoomMeun.qml", "ExerciseHandoutMenu.qml", "QuestionView.qml", "HomeworkAnswerBoard.qml",
                                  "ExerciseCorrectionView.qml", "ExerciseAnswerAnalysis.qml", "ExerciseModeBar.qml",
-                                 "ExerciseButton.qml", "CoursewareList.qml", "MediaPlayerView.qml", "PdfExportDialog.qml"})
+                                 "ExerciseButton.qml", "ExerciseScreens.qml", "CoursewareList.qml", "MediaPlayerView.qml", "PdfExportDialog.qml"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
     void everyScreenLoadsWithoutWarnings()
@@ -325,6 +325,44 @@ private slots:
         QMetaObject::invokeMethod(root, "startTo", Q_ARG(QVariant, m_docs.filePath(QStringLiteral("missing/x.pdf"))));
         QTRY_COMPARE_WITH_TIMEOUT(root->property("phase").toString(), QStringLiteral("failed"), 60000);
         QVERIFY(!child(root, "pdfStatus")->property("text").toString().isEmpty());
+    }
+
+    // The screens together as the window uses them: the menu opens a
+    // column, its first question shows with the practice buttons, and the
+    // analysis opens on the question shown.
+    void screensTogetherFromMenuToAnalysis()
+    {
+        std::unique_ptr<TrailBoard> board(newBoard());
+        NetworkAccessManagerInfor resources(m_fx.host(), TemporaryParameter::instance());
+        std::unique_ptr<QQuickView> view(show(QStringLiteral("ExerciseScreens.qml")));
+        view->resize(1100, 760);
+        QObject *root = view->rootObject();
+        root->setProperty("resources", QVariant::fromValue<QObject *>(&resources));
+        root->setProperty("cloudClass", QVariant::fromValue<QObject *>(m_cloud));
+        root->setProperty("uploader", QVariant::fromValue<QObject *>(m_uploader));
+        root->setProperty("board", QVariant::fromValue<QObject *>(board.get()));
+        root->setProperty("lessonId", StudentData::instance()->m_lessonId);
+        QSignalSpy modeRequests(root, SIGNAL(exerciseModeRequested(int)));
+        QMetaObject::invokeMethod(root, "showLessonMenu");
+        QObject *menu = child(root, "lessonMenu");
+        QTRY_COMPARE(menu->property("plans").toList().size(), 2);
+        click(view.get(), child(menu, "plan_5001"));
+        QTRY_COMPARE(menu->property("columns").toList().size(), 3);
+        click(view.get(), child(menu, "column_6001"));
+        QObject *question = child(root, "questionView");
+        QTRY_VERIFY(question->property("visible").toBool());
+        QTRY_VERIFY(child(question, "questionContent")->property("text").toString().startsWith(QStringLiteral("第1题")));
+        // A column of questions asks the window for practice.
+        QCOMPARE(modeRequests.count(), 1);
+        QCOMPARE(modeRequests.first().first().toInt(), 1);
+        root->setProperty("exerciseMode", 1);
+        QTRY_VERIFY(child(root, "modeStart")->property("enabled").toBool());
+        click(view.get(), child(root, "modeStart"));
+        QVERIFY(root->property("questionRunning").toBool());
+        click(view.get(), child(root, "modeAnalysis"));
+        QObject *analysis = child(root, "analysisView");
+        QTRY_VERIFY(analysis->property("visible").toBool());
+        QCOMPARE(child(analysis, "analysisAnswer")->property("text").toString(), QStringLiteral("B"));
     }
 
 private:
