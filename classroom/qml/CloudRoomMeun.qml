@@ -132,7 +132,7 @@ Rectangle {
         Rectangle { width: parent.width; height: parent.radius; anchors.bottom: parent.bottom; color: parent.color }
         Image {
             id: headerIcon
-            source: "icons/lessonmenu-plan.svg"
+            source: "icons/lessonmenu-plan-light.svg"
             width: 18; height: 18
             sourceSize: Qt.size(36, 36)
             anchors.left: parent.left; anchors.leftMargin: 14

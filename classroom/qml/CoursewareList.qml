@@ -58,7 +58,7 @@ Rectangle {
         Rectangle { width: parent.width; height: parent.radius; anchors.bottom: parent.bottom; color: parent.color }
         Image {
             id: icon
-            source: "icons/courseware-doc.svg"
+            source: "icons/courseware-doc-light.svg"
             width: 18; height: 18
             sourceSize: Qt.size(36, 36)
             anchors.left: parent.left; anchors.leftMargin: 14

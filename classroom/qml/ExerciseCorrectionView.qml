@@ -83,7 +83,7 @@ Rectangle {
         Rectangle { width: parent.width; height: parent.radius; anchors.bottom: parent.bottom; color: parent.color }
         Image {
             id: icon
-            source: "icons/exercise-correct.svg"
+            source: "icons/exercise-correct-light.svg"
             width: 18; height: 18
             sourceSize: Qt.size(36, 36)
             anchors.left: parent.left; anchors.leftMargin: 14

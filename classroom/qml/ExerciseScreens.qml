@@ -201,7 +201,7 @@ Item {
         board: root.board
         lessonId: root.lessonId
         onCloseRequested: visible = false
-        onColumnChosen: root.openColumn(planId, columnId, columnType, questions)
+        onColumnChosen: { visible = false; root.openColumn(planId, columnId, columnType, questions) }
         onCoursewareChosen: { visible = false; questionView.visible = false }
         onMediaChosen: { mediaPlayer.visible = true; mediaPlayer.play(name, url) }
     }

@@ -76,7 +76,7 @@ Rectangle {
         Rectangle { width: parent.width; height: parent.radius; anchors.bottom: parent.bottom; color: parent.color }
         Image {
             id: icon
-            source: root.isVideo ? "icons/media-video.svg" : "icons/media-audio.svg"
+            source: root.isVideo ? "icons/media-video-light.svg" : "icons/media-audio-light.svg"
             width: 18; height: 18
             sourceSize: Qt.size(36, 36)
             anchors.left: parent.left; anchors.leftMargin: 14

@@ -109,6 +109,7 @@ private slots:
         QCOMPARE(chosen.first().at(1).toString(), QStringLiteral("6002"));
         QCOMPARE(chosen.first().at(3).value<QJSValue>().toVariant().toList().value(0).toString(), QStringLiteral("7003"));
         QCOMPARE(documents.currentDocId(), QStringLiteral("5001|6002"));
+        shot(view.get(), "lesson-menu");
 
         // After the room's synchronisation the menu follows the room's
         // column without moving the board itself.
@@ -153,6 +154,7 @@ private slots:
         QVERIFY(!child(question, "questionSubmit")->property("enabled").toBool());
         click(view.get(), child(question, "option_1"));
         QCOMPARE(question->property("chosenOption").toString(), QStringLiteral("B"));
+        shot(view.get(), "question-view");
         const int before = ClassroomRecords::savedAnswers(m_fx.sandbox.data()).size();
         click(view.get(), child(question, "questionSubmit"));
         QTRY_COMPARE(ClassroomRecords::savedAnswers(m_fx.sandbox.data()).size(), before + 1);
@@ -198,6 +200,7 @@ private slots:
         stroke(0.3);
         stroke(0.7);
         QCOMPARE(writing->step(), 2);
+        shot(view.get(), "answer-board");
         QVERIFY(inkNear(0.3) > 0);
         QVERIFY(inkNear(0.7) > 0);
 
@@ -255,6 +258,7 @@ private slots:
         QVERIFY(!child(root, "correctionSave")->property("enabled").toBool());
         click(view.get(), child(root, "verdict_0"));
         click(view.get(), child(root, "reason_1"));
+        shot(view.get(), "correction");
         QSignalSpy corrected(root, SIGNAL(corrected()));
         click(view.get(), child(root, "correctionSave"));
         QTRY_COMPARE(corrected.count(), 1);
@@ -279,6 +283,7 @@ private slots:
         QCOMPARE(child(root, "analysisAnswer")->property("text").toString(), QStringLiteral("B"));
         QCOMPARE(child(root, "analysisStudentAnswer")->property("text").toString(), QStringLiteral("A"));
         QCOMPARE(child(root, "analysisVerdict")->property("text").toString(), QStringLiteral("错误"));
+        shot(view.get(), "answer-analysis");
         QVERIFY(child(root, "analysisText")->property("text").toString().contains(QStringLiteral("平均分成4份")));
         detail.insert(QStringLiteral("studentAnswer"), QStringLiteral("B"));
         root->setProperty("question", detail.toVariantMap());
@@ -295,6 +300,7 @@ private slots:
         root->setProperty("board", QVariant::fromValue<QObject *>(board.get()));
         QMetaObject::invokeMethod(root, "load");
         QTRY_VERIFY_WITH_TIMEOUT(root->property("names").toList().size() >= 1, 15000);
+        shot(view.get(), "courseware-list");
         QSignalSpy chosen(root, SIGNAL(coursewareChosen(QString, QString)));
         click(view.get(), child(root, "courseware_0"));
         QTRY_COMPARE(chosen.count(), 1);
@@ -318,6 +324,7 @@ private slots:
         QVERIFY(QFile::exists(path));
         QCOMPARE(root->property("done").toInt(), root->property("total").toInt());
         QVERIFY(child(root, "pdfStatus")->property("text").toString().contains(path));
+        shot(view.get(), "pdf-export-done");
         click(view.get(), child(root, "pdfClose"));
         QVERIFY(!root->property("visible").toBool());
 
@@ -363,9 +370,22 @@ private slots:
         QObject *analysis = child(root, "analysisView");
         QTRY_VERIFY(analysis->property("visible").toBool());
         QCOMPARE(child(analysis, "analysisAnswer")->property("text").toString(), QStringLiteral("B"));
+        shot(view.get(), "exercise-screens");
     }
 
 private:
+    // With QIRO_SHOT_DIR set, the screen as it is now goes to
+    // <dir>/screenshot-classroom-<name>.png, to be looked at.
+    static void shot(QQuickView *view, const char *name)
+    {
+        const QString dir = qEnvironmentVariable("QIRO_SHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        QTest::qWait(100);
+        const QImage image = view->grabWindow();
+        if (!image.save(dir + QStringLiteral("/screenshot-classroom-%1.png").arg(QLatin1String(name))))
+            qWarning() << "cannot save screenshot" << name << image.size();
+    }
     QQuickView *show(const QString &file)
     {
         auto *view = new QQuickView;

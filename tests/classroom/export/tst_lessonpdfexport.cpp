@@ -85,6 +85,11 @@ private slots:
         for (int coursePage = 1; coursePage <= 4; ++coursePage) {
             const QImage image = renderPage(path + QStringLiteral(".pdf"), pdfPageOf(coursePage));
             QVERIFY(!image.isNull());
+            // With QIRO_SHOT_DIR set, the first courseware page is kept to be looked at.
+            if (coursePage == 1 && !qEnvironmentVariable("QIRO_SHOT_DIR").isEmpty()) {
+                image.save(qEnvironmentVariable("QIRO_SHOT_DIR") + QStringLiteral("/screenshot-classroom-pdf-page.png"));
+                QFile::copy(path + QStringLiteral(".pdf"), qEnvironmentVariable("QIRO_SHOT_DIR") + QStringLiteral("/demo-lesson.pdf"));
+            }
             const QRectF board = boardRect(image.size(), 1.0);
             // The picture's coloured disc, whose hue tells the courseware page.
             const QColor disc = QColor::fromHsv((coursePage * 70) % 360, 120, 230);
