@@ -34,11 +34,11 @@ Item {
             onValueChanged: panel.setAmplificationFactor(Math.floor(value * 1000))
         }
         Button {
-            text: qsTr("OK")
+            text: qsTr("确定")
             onClicked: root.confirmed(panel.doneBtnClicked)
         }
         Button {
-            text: qsTr("Cancel")
+            text: qsTr("取消")
             onClicked: root.cancelled()
         }
     }

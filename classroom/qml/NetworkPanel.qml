@@ -15,6 +15,13 @@ Item {
     property int status: 0            // "1" good, "2" fair, "3" poor; 0 before the first result
     property var lines: []            // "address=name=quality=marker"
     property bool listVisible: false
+    // false: the button only announces a click and another view shows the lines.
+    property bool ownList: true
+    property color textColor: "#222222"
+    signal opened()
+
+    // Moves the link to the line of this address.
+    function selectLine(address) { pingInfor.setSelectItemIp(address) }
 
     width: networkButton.width
     height: networkButton.height
@@ -49,7 +56,16 @@ Item {
         objectName: "networkButton"
         text: qsTr("网络") + " " + root.statusTexts[root.status]
         width: 96 * root.heightRates
-        onClicked: root.listVisible = !root.listVisible
+        flat: !root.ownList
+        leftPadding: 22
+        palette.buttonText: root.textColor
+        palette.windowText: root.textColor
+        onClicked: {
+            if (root.ownList)
+                root.listVisible = !root.listVisible
+            else
+                root.opened()
+        }
         Rectangle {
             anchors.left: parent.left
             anchors.leftMargin: 6
@@ -64,7 +80,7 @@ Item {
     Rectangle {
         id: lineList
         objectName: "networkLineList"
-        visible: root.listVisible
+        visible: root.listVisible && root.ownList
         anchors.left: networkButton.left
         anchors.bottom: networkButton.top
         anchors.bottomMargin: 6

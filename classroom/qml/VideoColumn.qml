@@ -14,7 +14,25 @@ Column {
     property real tileWidth: 180
     property real tileHeight: 135
     property int volumeLevel: 0      // 0..8
+    // false when the window routes the board's prompts through handlePrompt.
+    property bool followBoardPrompts: true
+    // Name shown on a tile (none when unset).
+    property var nameOf: null
+    readonly property alias channel: mediaChannel
+    // "online|camera|microphone" of a roster entry for the tile's state line
+    // (none when unset); asked again on every device or presence change.
+    property var stateOf: null
+    property int stateTick: 0
     spacing: 6
+
+    function handlePrompt(interfaces) {
+        if (interfaces === "changedWay")
+            mediaChannel.changeChanncel()
+        else if (interfaces === "StayInclass")
+            mediaChannel.setStayInclassroom()
+        else if (interfaces === "68" || interfaces === "b_Online" || interfaces === "63" || interfaces === "64")
+            stateTick += 1
+    }
 
     ExternalCallChanncel {
         id: mediaChannel
@@ -22,14 +40,17 @@ Column {
     }
 
     Connections {
-        target: column.board
+        target: column.followBoardPrompts ? column.board : null
         ignoreUnknownSignals: true
-        function onSigPromptInterface(interfaces) {
-            if (interfaces === "changedWay")
-                mediaChannel.changeChanncel()
-            else if (interfaces === "StayInclass")
-                mediaChannel.setStayInclassroom()
-        }
+        function onSigPromptInterface(interfaces) { column.handlePrompt(interfaces) }
+    }
+
+    // Presence and devices change with room events; the tiles look again now and then.
+    Timer {
+        interval: 3000
+        repeat: true
+        running: column.stateOf !== null
+        onTriggered: column.stateTick += 1
     }
 
     Timer {
@@ -49,6 +70,42 @@ Column {
                 objectName: "videoTile" + index
                 anchors.fill: parent
                 imageId: modelData === "0" ? column.teacherId : modelData
+            }
+            Rectangle {
+                visible: column.nameOf !== null && nameText.text !== ""
+                anchors.top: parent.top
+                anchors.left: parent.left
+                anchors.margins: 4
+                width: nameText.implicitWidth + 10
+                height: nameText.implicitHeight + 4
+                radius: 3
+                color: "#80000000"
+                Text {
+                    id: nameText
+                    anchors.centerIn: parent
+                    text: column.nameOf ? (index === 0 ? qsTr("老师 ") : "") + column.nameOf(modelData) : ""
+                    color: "#ffffff"
+                    font.pixelSize: 12
+                }
+            }
+            // offline or camera off: said over the (frozen or empty) picture
+            Rectangle {
+                readonly property var parts: column.stateOf ? (column.stateTick, String(column.stateOf(modelData)).split("|")) : []
+                readonly property string note: parts.length < 3 ? "" : parts[0] === "0" ? qsTr("不在教室")
+                                              : parts[1] === "0" ? qsTr("摄像头已关闭") : ""
+                visible: note !== ""
+                anchors.centerIn: parent
+                width: noteText.implicitWidth + 16
+                height: noteText.implicitHeight + 8
+                radius: 4
+                color: "#a0000000"
+                Text {
+                    id: noteText
+                    anchors.centerIn: parent
+                    text: parent.note
+                    color: "#ffffff"
+                    font.pixelSize: 12
+                }
             }
             // the teacher's volume, eight steps
             Row {
@@ -80,6 +137,23 @@ Column {
             objectName: "ownVideoTile"
             anchors.fill: parent
             imageId: "0"
+        }
+        Rectangle {
+            visible: column.nameOf !== null
+            anchors.top: parent.top
+            anchors.left: parent.left
+            anchors.margins: 4
+            width: ownName.implicitWidth + 10
+            height: ownName.implicitHeight + 4
+            radius: 3
+            color: "#80000000"
+            Text {
+                id: ownName
+                anchors.centerIn: parent
+                text: qsTr("我")
+                color: "#ffffff"
+                font.pixelSize: 12
+            }
         }
     }
 }

@@ -2,349 +2,654 @@ import QtQuick 2.7
 import QtQuick.Window 2.2
 import QtQuick.Controls 2.2
 import CurriculumData 1.0
-import TrailBoard 1.0
-import MxResLoader 1.0
+import LoadInforMation 1.0
+import "Theme.js" as Theme
 
+// The classroom window: top bar, tool column, whiteboard area, page bar,
+// video column, the tool pop-overs and the prompt layer.
 Window {
     id: root
+    objectName: "classroomWindow"
     visible: true
-    x: fullWidthX
-    y: fullHeightY
-    width: fullWidth
-    height: fullHeight
-    title: curriculum.curriculumName
-    color: "#f4f6f8"
+    flags: Qt.Window | Qt.FramelessWindowHint
+    title: "查看课件"
+    color: Theme.areaColor
 
-    // One scale for every size of the window.
-    readonly property real heightRates: fullHeight / 900
+    width: Math.round(Screen.width * 0.7)
+    height: Math.round(width * 655 / 966)
+    x: Math.round((Screen.width - width) / 2)
+    y: Math.round((Screen.height - height) / 2)
+    minimumWidth: 640
+    minimumHeight: 430
+
+    // ================================================================ scale
+    readonly property real widthRate: Screen.width * 0.8 / 966
+    readonly property real heightRate: widthRate / 1.5337
     readonly property real widthRates: fullWidth / 1440
-    // Height of the whole courseware picture (pixels at board scale) and the
-    // scroll offset in board heights.
-    property real pictureHeight: 0
-    property real pictureOffset: 0
-    property string promptText: ""
+    readonly property real heightRates: fullHeight / 900
+    // Sizes of the controls: the window scale, never below a readable size.
+    readonly property real ui: Math.max(0.8, heightRate)
+    readonly property real margin: 8 * ui
+
+    // ================================================================ window state
+    property bool isStartLesson: false
+    property bool isShowEvaluation: false
+    property int exerciseMode: 2          // 1 practice, 2 old courseware, 3 correcting, 4 browsing
+    property string currentPlanId: ""
+    property string currentColumnId: ""
+    property string currentQuestionId: ""
+    property int columnType: 0            // 0 knowledge, 1 question, 2 test practice
+    property bool isSynFinished: false
+    property bool isBlankPage: boardBackground.currentUrl === ""
+    property bool isFullScreen: false
+    property string userType: curriculum.getCurrentUserType()
+    // Where the link stands: connecting, entering, syncing, inclass, reconnecting, switching.
+    property string connectionState: "connecting"
+    property int openKey: 0               // toolbar key whose pop-over is open
+
+    readonly property alias trailBoard: boardBackground.board
 
     CurriculumData { id: curriculum }
-    MxResLoader { id: resLoader }
 
-    // ---------------------------------------------------------------- top bar
+    // The picture uploader, made on first use (it reads the service settings).
+    Loader {
+        id: uploaderLoader
+        active: false
+        sourceComponent: Component {
+            LoadInforMation {
+                onSigUploadFileIamge: function(arrys) {
+                    if (!arrys)
+                        popupWidget.showToast("图片上传失败")
+                }
+                onSigSendUrlHttp: function(urls) {
+                    if (urls !== "")
+                        trailBoard.upLoadSendUrlHttp(urls)
+                }
+            }
+        }
+    }
+    function pictureUploader() {
+        uploaderLoader.active = true
+        return uploaderLoader.item
+    }
+
+    // ================================================================ top bar
     Rectangle {
         id: topBar
-        anchors.top: parent.top
+        objectName: "topBar"
+        visible: !root.isFullScreen
         anchors.left: parent.left
         anchors.right: parent.right
-        height: 55 * heightRates
-        color: "#ffffff"
+        anchors.top: parent.top
+        height: visible ? 55 * root.heightRate : 0
+        color: Theme.barColor
+
+        // Dragging the bar moves the frameless window.
+        MouseArea {
+            anchors.fill: parent
+            onPressed: root.startSystemMove()
+            onDoubleClicked: root.setFullScreen(!root.isFullScreen)
+        }
 
         Row {
-            anchors.verticalCenter: parent.verticalCenter
             anchors.left: parent.left
-            anchors.leftMargin: 16 * widthRates
-            spacing: 24 * widthRates
-
-            Text {
-                text: curriculum.curriculumName
-                font.pixelSize: 20 * heightRates
-                font.bold: true
-                color: "#222"
-            }
-            Text {
-                text: curriculum.startToEndTime + "  (" + curriculum.courseTimeTotalLength + " min)"
-                font.pixelSize: 15 * heightRates
-                color: "#555"
-            }
-            Text {
-                text: qsTr("Teacher: ") + curriculum.getUserInfo("0").userName
-                font.pixelSize: 15 * heightRates
-                color: "#333"
-            }
-            Repeater {
-                model: curriculum.listAllUserId.slice(1)
-                Text {
-                    text: qsTr("Student: ") + curriculum.getUserName(modelData)
-                          + " (" + curriculum.getUserType(modelData) + ")"
-                    font.pixelSize: 15 * heightRates
-                    color: "#333"
-                }
-            }
-        }
-        Text {
-            anchors.right: parent.right
-            anchors.rightMargin: 16 * widthRates
+            anchors.leftMargin: 16 * root.ui
             anchors.verticalCenter: parent.verticalCenter
-            text: root.promptText
-            font.pixelSize: 14 * heightRates
-            color: "#ff5000"
-        }
-    }
+            spacing: 16 * root.ui
 
-    // ---------------------------------------------------------------- tools
-    Column {
-        id: toolbar
-        anchors.left: parent.left
-        anchors.leftMargin: 8 * widthRates
-        anchors.top: topBar.bottom
-        anchors.topMargin: 12 * heightRates
-        spacing: 6 * heightRates
-
-        Grid {
-            columns: 2
-            spacing: 4
-            Repeater {
-                model: ["#000000", "#ff0000", "#ffd800", "#00aeef", "#aaaaaa", "#363aee", "#84c000", "#ff00ff"]
-                Rectangle {
-                    width: 26 * heightRates
-                    height: width
-                    radius: width / 2
-                    color: modelData
-                    border.color: "#888"
-                    MouseArea {
-                        anchors.fill: parent
-                        onClicked: trailBoard.setPenColor(index)
+            Text {
+                objectName: "lessonTitle"
+                anchors.verticalCenter: parent.verticalCenter
+                text: curriculum.curriculumName !== "" ? curriculum.curriculumName : root.title
+                color: Theme.barTextColor
+                font.pixelSize: Theme.fontTitle * root.ui
+                font.bold: true
+                elide: Text.ElideRight
+                width: Math.min(implicitWidth, topBar.width * 0.3)
+            }
+            Text {
+                objectName: "lessonTime"
+                anchors.verticalCenter: parent.verticalCenter
+                text: curriculum.startToEndTime
+                color: "#b8bec6"
+                font.pixelSize: Theme.fontNormal * root.ui
+            }
+            Rectangle {
+                id: connectionChip
+                objectName: "connectionState"
+                property string text: root.connectionText(root.connectionState)
+                anchors.verticalCenter: parent.verticalCenter
+                width: chipRow.width + 20 * root.ui
+                height: 24 * root.ui
+                radius: height / 2
+                color: "#3a4048"
+                Row {
+                    id: chipRow
+                    anchors.centerIn: parent
+                    spacing: 6 * root.ui
+                    Rectangle {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 8 * root.ui
+                        height: width
+                        radius: width / 2
+                        color: root.connectionState === "inclass" ? Theme.okColor
+                             : (root.connectionState === "reconnecting" || root.connectionState === "switching")
+                               ? Theme.errorColor : Theme.warnColor
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: connectionChip.text
+                        color: Theme.barTextColor
+                        font.pixelSize: Theme.fontSmall * root.ui
                     }
                 }
             }
         }
-        Repeater {
-            model: [{ label: qsTr("Thin"), size: 0.000977 }, { label: qsTr("Medium"), size: 0.003906 },
-                    { label: qsTr("Thick"), size: 0.007812 }]
-            Button {
-                text: modelData.label
-                width: 72 * widthRates
-                onClicked: trailBoard.changeBrushSize(modelData.size)
+
+        Row {
+            anchors.right: parent.right
+            anchors.rightMargin: 8 * root.ui
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 6 * root.ui
+
+            Text {
+                id: wallClock
+                objectName: "wallClock"
+                anchors.verticalCenter: parent.verticalCenter
+                color: Theme.barTextColor
+                font.pixelSize: Theme.fontNormal * root.ui
+                text: Qt.formatTime(new Date(), "hh:mm")
+                Timer {
+                    interval: 10000
+                    repeat: true
+                    running: true
+                    onTriggered: wallClock.text = Qt.formatTime(new Date(), "hh:mm")
+                }
             }
-        }
-        Button { text: qsTr("Eraser"); width: 72 * widthRates; onClicked: trailBoard.setCursorShapeTypes(2) }
-        Button { text: qsTr("Small eraser"); width: 72 * widthRates; onClicked: trailBoard.setCursorShapeTypes(1) }
-        Button { text: qsTr("Pointer"); width: 72 * widthRates; onClicked: trailBoard.setCursorShapeTypes(4) }
-        Button { text: qsTr("Undo"); width: 72 * widthRates; onClicked: trailBoard.undo() }
-        Button { text: qsTr("Clear"); width: 72 * widthRates; onClicked: trailBoard.clearScreen() }
-        Repeater {
-            model: [qsTr("Ellipse"), qsTr("Line"), qsTr("Triangle"), qsTr("Square")]
-            Button {
-                text: modelData
-                width: 72 * widthRates
-                onClicked: boardArea.openShapePanel(index + 1)
+            Item { width: 8 * root.ui; height: 1 }
+            NetworkPanel {
+                id: networkMonitor
+                anchors.verticalCenter: parent.verticalCenter
+                board: root.trailBoard
+                heightRates: root.ui * 0.9
+                ownList: false
+                textColor: Theme.barTextColor
+                onOpened: root.handleFunctionKey(6)
+            }
+            ToolIconButton {
+                objectName: "settingsButton"
+                size: 36 * root.ui
+                icon: "settings"
+                tip: qsTr("设置")
+                active: settingsMenu.visible
+                onClicked: settingsMenu.visible = !settingsMenu.visible
+            }
+            ToolIconButton {
+                objectName: "fullScreenButton"
+                size: 36 * root.ui
+                icon: "fullscreen"
+                tip: qsTr("放大白板 (Esc 退出)")
+                onClicked: root.setFullScreen(true)
+            }
+            ToolIconButton {
+                objectName: "minimizeButton"
+                size: 36 * root.ui
+                icon: "minimize"
+                tip: qsTr("最小化")
+                onClicked: root.showMinimized()
+            }
+            ToolIconButton {
+                objectName: "closeButton"
+                size: 36 * root.ui
+                icon: "close"
+                tip: qsTr("退出教室")
+                onClicked: popupWidget.show("exitConfirm")
             }
         }
     }
 
-    // ---------------------------------------------------------------- whiteboard area
+    function connectionText(state) {
+        switch (state) {
+        case "connecting": return qsTr("正在连接")
+        case "entering": return qsTr("正在进入教室")
+        case "syncing": return qsTr("正在同步")
+        case "inclass": return root.isStartLesson ? qsTr("上课中") : qsTr("已进入教室")
+        case "reconnecting": return qsTr("正在重新连接")
+        case "switching": return qsTr("正在切换线路")
+        }
+        return state
+    }
+
+    // ================================================================ settings menu
+    // One ListElement and one case in settingsMenuTriggered add an entry.
+    ListModel {
+        id: settingsMenuModel
+        ListElement { name: "fullScreen"; label: "放大白板" }
+        ListElement { name: "network"; label: "网络检测" }
+        ListElement { name: "workOrder"; label: "提交工单" }
+        ListElement { name: "exit"; label: "退出教室" }
+    }
+    function settingsMenuTriggered(name) {
+        settingsMenu.visible = false
+        switch (name) {
+        case "fullScreen": setFullScreen(true); break
+        case "network": handleFunctionKey(6); break
+        case "workOrder": handleFunctionKey(9); break
+        case "exit": popupWidget.show("exitConfirm"); break
+        }
+    }
     Rectangle {
-        id: boardArea
-        // The board is the reference board size, so pictures fit it exactly.
-        width: midWidth * 0.82
-        height: midHeight * 0.82
-        anchors.horizontalCenter: parent.horizontalCenter
+        id: settingsMenu
+        objectName: "settingsMenu"
+        visible: false
+        z: 900
+        anchors.right: parent.right
+        anchors.rightMargin: 90 * root.ui
         anchors.top: topBar.bottom
-        anchors.topMargin: 12 * heightRates
-        color: "#ffffff"
-        clip: true
-
-        property var shapePanel: null
-
-        function openShapePanel(shape) {
-            if (shapePanel)
-                shapePanel.destroy()
-            var frame = shape === 1 ? resLoader.ellipsePanelFrame : resLoader.polygonPanelFrame
-            if (frame === "")
-                return
-            shapePanel = Qt.createQmlObject(frame, panelHost, "shapePanel")
-            shapePanel.anchors.fill = panelHost
-            if (shape === 1)
-                shapePanel.initShape()
-            else
-                shapePanel.initShape(shape)
-            shapePanel.confirmed.connect(function(contents) {
-                trailBoard.drawLocalGraphic(contents, boardArea.height, 0)
-                closeShapePanel()
-            })
-            shapePanel.cancelled.connect(closeShapePanel)
-        }
-        function closeShapePanel() {
-            if (shapePanel)
-                shapePanel.destroy()
-            shapePanel = null
-        }
-
-        Image {
-            id: coursewareImage
-            objectName: "coursewareImage"
-            visible: false
-            cache: false
+        width: 160 * root.ui
+        height: menuColumn.height + 8
+        radius: 6
+        color: Theme.popoverColor
+        border.color: Theme.lineColor
+        Column {
+            id: menuColumn
+            y: 4
             width: parent.width
-            height: implicitWidth > 0 ? implicitHeight * parent.width / implicitWidth : 0
-            fillMode: Image.Stretch
-        }
-
-        TrailBoard {
-            id: trailBoard
-            anchors.fill: parent
-            z: 12
-            clip: true
-
-            onSigSendUrl: function(urls, width, height, isLongImg, questionId) {
-                root.pictureOffset = 0
-                scrollHandle.y = 0
-                var url = urls.replace("https", "http")
-                if (url === "") {
-                    coursewareImage.visible = false
-                    root.pictureHeight = 0
-                    return
+            Repeater {
+                model: settingsMenuModel
+                Rectangle {
+                    objectName: "settingsMenu_" + model.name
+                    width: menuColumn.width
+                    height: 34 * root.ui
+                    color: menuMouse.containsMouse ? Theme.accentLight : "transparent"
+                    Text {
+                        x: 14 * root.ui
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: model.label
+                        color: Theme.textColor
+                        font.pixelSize: Theme.fontNormal * root.ui
+                    }
+                    MouseArea {
+                        id: menuMouse
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        onClicked: root.settingsMenuTriggered(model.name)
+                    }
                 }
-                trailBoard.getOffsetImage(url, root.pictureOffset)
-            }
-            onSigCurrentImageHeight: function(imageHeight) {
-                root.pictureHeight = imageHeight
-                trailBoard.getOffSetImage(0, root.pictureOffset, 1)
-            }
-            onSigOffsetY: function(offsetY) {
-                root.pictureOffset = Math.abs(offsetY)
-                if (root.pictureHeight > 0)
-                    scrollHandle.y = scrollTrack.height * root.pictureOffset * boardArea.height / root.pictureHeight
-            }
-            onSigCursorPointer: function(statues, pointx, pointy) {
-                pointerImage.x = pointx
-                pointerImage.y = pointy
-                pointerImage.visible = statues
-            }
-            onSigMouseRelease: pointerTimer.restart()
-            onSigPointerPosition: function(xPoint, yPoint) {
-                remotePointer.x = xPoint * boardArea.width
-                remotePointer.y = yPoint * boardArea.height
-                remotePointer.visible = true
-                pointerTimer.restart()
-            }
-            onSigPromptInterface: function(interfaces) { root.promptText = interfaces }
-            onSigIsCourseWare: root.promptText = qsTr("A courseware page cannot be deleted")
-            onSigOneStartClass: coursewareImage.visible = false
-            onSigChangeCurrentPage: function(currentPage) { pageBar.currentPage = currentPage }
-            onSigChangeTotalPage: function(totalPage) { pageBar.totalPage = totalPage }
-        }
-
-        Connections {
-            target: getOffSetImage
-            function onReShowOffsetImage(width, height) {
-                coursewareImage.source = "image://offsetImage/" + Math.random()
-                coursewareImage.visible = width > 0 && height > 0
             }
         }
+    }
 
-        Item {
-            id: panelHost
-            anchors.fill: parent
-            z: 13
+    // ================================================================ content area
+    // The board keeps its reference size (the pictures are scaled to it);
+    // the video column takes the width that is left.
+    readonly property real boardWidth: isFullScreen ? fullWidth * 0.89 : midWidth * 0.82
+    readonly property real boardHeight: isFullScreen ? fullHeight * 0.89 : midHeight * 0.82
+
+    Item {
+        id: content
+        anchors.top: topBar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+
+        // ------------------------------------------------------------ tool column
+        ToobarWidget {
+            id: toolbar
+            x: root.margin
+            y: boardBackground.y
+            z: 50
+            heightRates: root.ui
+            activeKey: root.openKey
+            onSigSendFunctionKey: function(keys) { root.handleFunctionKey(keys) }
+        }
+
+        // ------------------------------------------------------------ whiteboard area
+        TrailBoardBackground {
+            id: boardBackground
+            width: root.boardWidth
+            height: root.boardHeight
+            x: root.isFullScreen ? Math.max(toolbar.x + toolbar.width + root.margin, (content.width - width) / 2)
+                                 : toolbar.x + toolbar.width + root.margin
+            y: Math.max(root.margin, (content.height - height - bottomBar.height - root.margin) / 2)
+            heightRates: root.ui
+            uploader: root.pictureUploader
+            onPromptInterface: function(interfaces) { root.handlePrompt(interfaces) }
+            onPictureUploadFailed: popupWidget.showToast("图片上传失败")
+        }
+
+        // ------------------------------------------------------------ page bar
+        BottomToolbars {
+            id: bottomBar
+            x: boardBackground.x
+            y: boardBackground.y + boardBackground.height + root.margin
+            width: boardBackground.width
+            board: root.trailBoard
+            heightRates: root.ui
+            exerciseMode: root.exerciseMode
+            // Usable once the pages are synchronised ("22" enables them too).
+            pageButtonsEnabled: root.isSynFinished
+            canRequestPages: root.userType !== "TEA"
+        }
+
+        // ------------------------------------------------------------ video column
+        VideoToolBackground {
+            id: videoTools
+            visible: !root.isFullScreen
+            x: boardBackground.x + boardBackground.width + root.margin
+            y: boardBackground.y
+            width: Math.max(120 * root.ui, content.width - x - root.margin)
+            height: bottomBar.y + bottomBar.height - y
+            board: root.trailBoard
+            curriculum: curriculum
+            heightRates: root.ui
         }
 
         Rectangle {
-            id: pointerImage
-            visible: false
-            width: 12
-            height: 12
+            objectName: "fullScreenTimer"
+            visible: root.isFullScreen && videoTools.lessonStarted
+            anchors.right: parent.right
+            anchors.rightMargin: 2 * root.margin + 36 * root.ui
+            anchors.top: parent.top
+            anchors.topMargin: root.margin
+            z: 70
+            width: fullTimerText.implicitWidth + 20 * root.ui
+            height: 36 * root.ui
             radius: 6
-            color: "#ff5000"
-            z: 14
-        }
-        Rectangle {
-            id: remotePointer
-            visible: false
-            width: 12
-            height: 12
-            radius: 6
-            color: "#00aeef"
-            z: 14
-        }
-        Timer {
-            id: pointerTimer
-            interval: 3000
-            onTriggered: {
-                pointerImage.visible = false
-                remotePointer.visible = false
+            color: Theme.barColor
+            Text {
+                id: fullTimerText
+                anchors.centerIn: parent
+                text: videoTools.clockText(videoTools.lessonSeconds)
+                color: Theme.barTextColor
+                font.pixelSize: Theme.fontNormal * root.ui
             }
         }
-
-        // Scrollbar of a picture taller than the board.
-        Rectangle {
-            id: scrollTrack
+        ToolIconButton {
+            objectName: "exitFullScreenButton"
+            visible: root.isFullScreen
             anchors.right: parent.right
             anchors.top: parent.top
-            anchors.bottom: parent.bottom
-            width: 8 * widthRates
-            z: 15
-            color: "#20000000"
-            visible: root.pictureHeight > boardArea.height + 1
+            anchors.margins: root.margin
+            z: 70
+            size: 36 * root.ui
+            baseColor: Theme.barColor
+            icon: "exitfullscreen"
+            tip: qsTr("退出全屏 (Esc)")
+            onClicked: root.setFullScreen(false)
+        }
 
-            Rectangle {
-                id: scrollHandle
-                width: parent.width
-                height: root.pictureHeight > 0 ? parent.height * boardArea.height / root.pictureHeight : parent.height
-                radius: width / 2
-                color: "#80000000"
+        // ------------------------------------------------------------ tool pop-overs
+        Item {
+            id: popovers
+            anchors.fill: parent
+            z: 60
+            readonly property real leftEdge: toolbar.x + toolbar.width + root.margin
+            function topFor(key, item) {
+                var y = toolbar.y + (key - 1) * 46 * root.ui
+                return Math.max(root.margin, Math.min(y, content.height - item.height - root.margin))
+            }
 
-                MouseArea {
-                    anchors.fill: parent
-                    drag.target: parent
-                    drag.axis: Drag.YAxis
-                    drag.minimumY: 0
-                    drag.maximumY: scrollTrack.height - scrollHandle.height
-                    onReleased: {
-                        var offset = scrollHandle.y / scrollTrack.height * root.pictureHeight / boardArea.height
-                        root.pictureOffset = offset
-                        trailBoard.updataScrollMap(-offset)
-                        trailBoard.getOffSetImage(0, offset, 1)
-                    }
+            BrushWidget {
+                id: brushWidget
+                x: popovers.leftEdge; y: popovers.topFor(1, this)
+                heightRates: root.ui
+                board: root.trailBoard
+                visible: root.openKey === 1
+            }
+            EraserWidget {
+                id: eraserWidget
+                x: popovers.leftEdge; y: popovers.topFor(2, this)
+                heightRates: root.ui
+                board: root.trailBoard
+                visible: root.openKey === 2
+                onClearRequested: {
+                    root.closePopovers()
+                    root.handlePrompt("12")
                 }
+            }
+            InterfaceWidget {
+                id: interfaceWidget
+                x: popovers.leftEdge; y: popovers.topFor(3, this)
+                heightRates: root.ui
+                board: root.trailBoard
+                visible: root.openKey === 3
+                onFacePicked: function(url, localUrl) {
+                    root.closePopovers()
+                    boardBackground.showEmotion(localUrl !== "" ? localUrl : url)
+                }
+            }
+            PictureWidget {
+                id: pictureWidget
+                x: popovers.leftEdge; y: popovers.topFor(4, this)
+                heightRates: root.ui
+                visible: root.openKey === 4
+                onFileChosen: function(path) { root.uploadPicture(path) }
+                onScreenshotRequested: root.takeScreenshot()
+            }
+            GraphicWidget {
+                id: graphicWidget
+                x: popovers.leftEdge; y: popovers.topFor(5, this)
+                heightRates: root.ui
+                visible: root.openKey === 5
+                onShapeChosen: function(shape) {
+                    root.closePopovers()
+                    boardBackground.openShapePanel(shape)
+                }
+            }
+            DetectionNetwork {
+                id: detectionNetwork
+                x: popovers.leftEdge; y: popovers.topFor(6, this)
+                heightRates: root.ui
+                board: root.trailBoard
+                monitor: networkMonitor
+                channel: videoTools.channel
+                aisle: curriculum.getUserChanncel() === "2" ? "2" : "1"
+                visible: root.openKey === 6
             }
         }
     }
 
-    // ---------------------------------------------------------------- video
-    VideoColumn {
-        anchors.right: parent.right
-        anchors.rightMargin: 8 * widthRates
-        anchors.top: topBar.bottom
-        anchors.topMargin: 12 * heightRates
-        board: trailBoard
-        userIds: curriculum.listAllUserId
-        teacherId: typeof mediaTeacherId !== "undefined" ? mediaTeacherId : ""
-        tileWidth: Math.min(180 * widthRates, (root.width - boardArea.width) / 2 - 16 * widthRates)
-        tileHeight: tileWidth * 3 / 4
+    // ================================================================ toolbar keys
+    function closePopovers() {
+        openKey = 0
+        settingsMenu.visible = false
     }
-
-    // ---------------------------------------------------------------- pages
-    Row {
-        id: pageBar
-        anchors.top: boardArea.bottom
-        anchors.topMargin: 8 * heightRates
-        anchors.horizontalCenter: boardArea.horizontalCenter
-        spacing: 8 * widthRates
-
-        property int currentPage: 0
-        property int totalPage: 1
-
-        Button { text: qsTr("Add page"); onClicked: trailBoard.addPage() }
-        Button { text: qsTr("Delete page"); onClicked: trailBoard.deletePage() }
-        Button { text: "<"; enabled: pageBar.currentPage > 0; onClicked: trailBoard.goPage(pageBar.currentPage - 1) }
-        Text {
-            anchors.verticalCenter: parent.verticalCenter
-            text: (pageBar.currentPage + 1) + " / " + pageBar.totalPage
-            font.pixelSize: 16 * heightRates
-        }
-        Button {
-            text: ">"
-            enabled: pageBar.currentPage + 1 < pageBar.totalPage
-            onClicked: trailBoard.goPage(pageBar.currentPage + 1)
+    function togglePopover(key) {
+        settingsMenu.visible = false
+        openKey = openKey === key ? 0 : key
+        return openKey === key
+    }
+    function handleFunctionKey(keys) {
+        switch (keys) {
+        case 1:
+            if (togglePopover(1))
+                brushWidget.reapply()
+            break
+        case 2: case 3: case 4: case 5: case 6:
+            togglePopover(keys)
+            break
+        case 7:
+            closePopovers()
+            trailBoard.setCursorShapeTypes(4)
+            openKey = 0
+            break
+        case 8:
+            trailBoard.undo()
+            break
+        case 9:
+            closePopovers()
+            workOrderWidget.open()
+            break
         }
     }
 
-    // ---------------------------------------------------------------- network
-    NetworkPanel {
-        anchors.left: parent.left
-        anchors.leftMargin: 8 * widthRates
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 12 * heightRates
-        z: 20
-        board: trailBoard
-        heightRates: root.heightRates
+    // ================================================================ pictures
+    function uploadPicture(path) {
+        closePopovers()
+        if (path === "")
+            return
+        trailBoard.setPictureRate(1.0, 1.0)
+        pictureUploader().uploadFileIamge(path)
+    }
+    // A screenshot while another is being cut is ignored.
+    function takeScreenshot() {
+        closePopovers()
+        return boardBackground.beginScreenshot()
+    }
+
+    // ================================================================ enlarged board
+    property rect normalGeometry
+    function setFullScreen(on) {
+        if (on === isFullScreen)
+            return
+        closePopovers()
+        if (on) {
+            normalGeometry = Qt.rect(x, y, width, height)
+            root.showFullScreen()
+            // Without a window manager the state alone does not resize.
+            x = 0; y = 0; width = Screen.width; height = Screen.height
+        } else {
+            root.showNormal()
+            x = normalGeometry.x; y = normalGeometry.y
+            width = normalGeometry.width; height = normalGeometry.height
+        }
+        isFullScreen = on
+        // The picture is cut again for the new board size.
+        Qt.callLater(boardBackground.reloadPicture)
+    }
+
+    // ================================================================ board events
+    Connections {
+        target: root.trailBoard
+        function onSigStartClassTimeData(times) {
+            root.isStartLesson = true
+            eraserWidget.reset()
+            brushWidget.reapply()
+            videoTools.startLesson(parseInt(times) || 0)
+        }
+        function onSigCurrentLessonTimer(lessonTimer) { videoTools.lessonSeconds = lessonTimer }
+        function onSigIsCourseWare() { popupWidget.showToast(qsTr("课件页不能删除")) }
+        function onSigCloseAllWidgets() { root.closePopovers() }
+        function onSigAutoConnectionNetwork() { root.handlePrompt("autoConnectionNetwork") }
+        function onAutoChangeIpResult(autoChangeIpStatus) { root.handlePrompt(autoChangeIpStatus) }
+        function onSigSynColumn(planId, columnId) {
+            root.currentPlanId = planId
+            root.currentColumnId = columnId
+        }
+        function onSigCurrentQuestionId(planId, columnId, questionId, offsetY, questionBtnStatus) {
+            root.currentQuestionId = questionId
+        }
+        function onSigNetworkOnline(online) {
+            if (!online)
+                root.connectionState = "reconnecting"
+        }
+    }
+
+    // ================================================================ prompt routing
+    // The top bar follows the link whatever view is open; the prompt layer
+    // decides which view a code shows.
+    function followConnection(code) {
+        switch (code) {
+        case "90": connectionState = "connecting"; break
+        case "91": case "92": case "autoConnectionNetwork": connectionState = "reconnecting"; break
+        case "93": connectionState = "entering"; break
+        case "1": connectionState = "syncing"; break
+        case "2": case "22": case "23": connectionState = "inclass"; break
+        case "showAutoChangeIpview": connectionState = "switching"; break
+        case "autoChangeIpFail": connectionState = "reconnecting"; break
+        case "autoChangeIpSuccess": connectionState = "connecting"; break
+        }
+    }
+    function handlePrompt(code) {
+        followConnection(code)
+        return popupWidget.handlePrompt(code)
+    }
+    function promptAction(action, code) {
+        switch (action) {
+        case "syncFinished":
+            popupWidget.closeView("waiting")
+            isSynFinished = true
+            lessonMenuSynchronised()
+            break
+        case "syncDone":
+            bottomBar.pageButtonsEnabled = true
+            break
+        case "restartLesson":
+            isStartLesson = false
+            videoTools.lessonStarted = false
+            trailBoard.getCurrentCourseTotalTimer()
+            break
+        case "boardReminder":
+            boardBackground.showNote(qsTr("老师提醒你：请认真听讲哦"))
+            break
+        case "video": case "changedWay":
+            videoTools.handlePrompt(code)
+            break
+        case "stayInclass":
+            isStartLesson = false
+            videoTools.lessonStarted = false
+            videoTools.handlePrompt(code)
+            break
+        }
+    }
+
+    // ================================================================ lesson menu, courseware, media, exercises
+    // The lesson menu selects the synchronised plan and column here.
+    function lessonMenuSynchronised() {
+    }
+
+    // ================================================================ work order
+    Rectangle {
+        anchors.fill: parent
+        visible: workOrderWidget.visible
+        color: Theme.overlayColor
+        z: 800
+        MouseArea { anchors.fill: parent }
+    }
+    WorkOrderWidget {
+        id: workOrderWidget
+        anchors.centerIn: parent
+        z: 801
+        heightRates: root.ui
+        captureTarget: boardBackground
+        onSubmitted: popupWidget.showToast(qsTr("工单已提交"))
+    }
+
+    // ================================================================ prompt layer
+    PopupWidget {
+        id: popupWidget
+        anchors.fill: parent
+        board: root.trailBoard
+        channel: videoTools.channel
+        heightRates: root.ui
+        onAction: function(action, code, link) { root.promptAction(action, code) }
+        onClearConfirmed: root.trailBoard.clearScreen()
+        onExitConfirmed: videoTools.channel.closeAlllWidget()
+        onCurrentViewChanged: if (currentView === "evaluation") root.isShowEvaluation = true
+    }
+
+    // ================================================================ keyboard
+    // Arrows stay with a text field that has the focus.
+    readonly property bool typing: activeFocusItem !== null && activeFocusItem.hasOwnProperty("cursorPosition")
+    Shortcut {
+        sequence: "Ctrl+Z"
+        enabled: !root.typing
+        onActivated: root.handleFunctionKey(8)
+    }
+    Shortcut { sequence: "PgUp"; onActivated: bottomBar.previousPage() }
+    Shortcut { sequence: "PgDown"; onActivated: bottomBar.nextPage() }
+    Shortcut { sequence: "Left"; enabled: !root.typing; onActivated: bottomBar.previousPage() }
+    Shortcut { sequence: "Right"; enabled: !root.typing; onActivated: bottomBar.nextPage() }
+    Shortcut {
+        sequence: "Esc"
+        onActivated: {
+            if (boardBackground.screenshotInProgress)
+                boardBackground.cancelScreenshot()
+            else if (root.openKey !== 0 || settingsMenu.visible)
+                root.closePopovers()
+            else if (root.isFullScreen)
+                root.setFullScreen(false)
+        }
     }
 }

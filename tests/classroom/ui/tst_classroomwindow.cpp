@@ -1,0 +1,582 @@
+#include "platform.h"
+#include "qmltypes.h"
+#include "sandbox.h"
+#include "webservice.h"
+#include "webanswer.h"
+#include "shell/studentdata.h"
+#include "shell/windowlayout.h"
+#include "whiteboard/getoffsetimage.h"
+#include "whiteboard/screenshotsaveimage.h"
+#include "whiteboard/trailboard.h"
+#include "whiteboard/model/trailcommands.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Serves PNG pictures by path for any GET.
+class PictureServer : public QObject
+{
+public:
+    PictureServer()
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = m_server.nextPendingConnection()) {
+                connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                    const QByteArray request = s->readAll();
+                    if (!request.contains("\r\n\r\n"))
+                        return;
+                    const QByteArray path = request.split(' ').value(1);
+                    const QByteArray body = m_pictures.value(path);
+                    s->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size())
+                             + "\r\nConnection: close\r\n\r\n" + body);
+                    s->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QString add(const QByteArray &path, QSize size)
+    {
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        m_pictures.insert(path, png);
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(QString::fromLatin1(path));
+    }
+
+private:
+    QTcpServer m_server;
+    QHash<QByteArray, QByteArray> m_pictures;
+};
+
+int inkPixels(const QImage &image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            if (qAlpha(image.pixel(x, y)) > 100)
+                ++count;
+    return count;
+}
+
+} // namespace
+
+// The real classroom window (main.qml with the registered types) in this
+// process, against an in-process sandbox: driven with mouse and key events.
+class TestClassroomWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        qputenv("HOME", m_dir.filePath(QStringLiteral("home")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("home/.config")).toUtf8());
+        qunsetenv("XDG_DOCUMENTS_DIR");
+        QDir().mkpath(m_dir.filePath(QStringLiteral("home")));
+        QDir().mkpath(m_dir.filePath(QStringLiteral("bin")));
+
+        Sandbox::Options options;
+        options.mediaRelay = false;
+        QVERIFY(m_sandbox.start(options));
+        // The service settings are read beside the program.
+        Platform::setProgramArgv0(m_dir.filePath(QStringLiteral("bin/classroom")));
+        QVERIFY(m_sandbox.writeEnvironment(m_dir.filePath(QStringLiteral("bin/Dazod.dll"))));
+
+        StudentData *data = StudentData::instance();
+        data->parse(m_sandbox.launchText());
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const WindowLayout layout = computeWindowLayout(screen.width(), screen.height(), false);
+        data->m_boardWidth = layout.midWidth * 0.82;
+        data->m_boardHeight = layout.midHeight * 0.82;
+        data->m_fullWidthScaled = layout.fullWidth * 0.89;
+        data->m_fullHeightScaled = layout.fullHeight * 0.89;
+
+        registerClassroomQmlTypes();
+        QQmlContext *context = m_engine.rootContext();
+        context->setContextProperty(QStringLiteral("fullWidth"), layout.fullWidth);
+        context->setContextProperty(QStringLiteral("fullHeight"), layout.fullHeight);
+        context->setContextProperty(QStringLiteral("midWidth"), layout.midWidth);
+        context->setContextProperty(QStringLiteral("midHeight"), layout.midHeight);
+        context->setContextProperty(QStringLiteral("mediaTeacherId"), data->m_teacher.id);
+        GetOffsetImage *images = GetOffsetImage::instance();
+        context->setContextProperty(QStringLiteral("getOffSetImage"), images);
+        m_engine.addImageProvider(QStringLiteral("offsetImage"), images->imageProvider());
+        m_engine.load(QUrl(QStringLiteral("qrc:/main.qml")));
+        QVERIFY(!m_engine.rootObjects().isEmpty());
+        m_window = qobject_cast<QQuickWindow *>(m_engine.rootObjects().first());
+        QVERIFY(m_window);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        m_board = m_window->findChild<TrailBoard *>();
+        QVERIFY(m_board);
+        m_popup = item("popupWidget");
+        QVERIFY(m_popup);
+
+        QCOMPARE(m_window->title(), QStringLiteral("查看课件"));
+        QVERIFY(m_window->flags() & Qt::FramelessWindowHint);
+        QCOMPARE(m_window->width(), qRound(screen.width() * 0.7));
+        QCOMPARE(m_window->height(), qRound(m_window->width() * 655.0 / 966.0));
+
+        // Entered and synchronised with the demo room: the recorded strokes
+        // are on the board.
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->property("isSynFinished").toBool(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(inkPixels(m_board->layerImage()) > 0, 10000);
+        QCOMPARE(m_window->property("connectionState").toString(), QStringLiteral("inclass"));
+        closePrompt();
+    }
+
+    void toolbarKeysOpenTheirPopovers_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("popover");
+        QTest::newRow("pen") << 1 << "brushWidget";
+        QTest::newRow("eraser") << 2 << "eraserWidget";
+        QTest::newRow("emotion") << 3 << "interfaceWidget";
+        QTest::newRow("picture") << 4 << "pictureWidget";
+        QTest::newRow("shapes") << 5 << "graphicWidget";
+        QTest::newRow("network") << 6 << "detectionNetwork";
+    }
+    void toolbarKeysOpenTheirPopovers()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, popover);
+        QQuickItem *pop = item(popover);
+        QVERIFY(pop);
+        QVERIFY(!pop->isVisible());
+        click(item(QStringLiteral("toolKey%1").arg(key)));
+        QVERIFY(pop->isVisible());
+        // Only one pop-over at a time.
+        int open = 0;
+        for (const char *name : {"brushWidget", "eraserWidget", "interfaceWidget", "pictureWidget", "graphicWidget", "detectionNetwork"})
+            open += item(QLatin1String(name))->isVisible() ? 1 : 0;
+        QCOMPARE(open, 1);
+        // The same key closes it again.
+        click(item(QStringLiteral("toolKey%1").arg(key)));
+        QVERIFY(!pop->isVisible());
+    }
+
+    void penKeyAndChoicesReachTheBoard()
+    {
+        click(item(QStringLiteral("toolKey1")));
+        click(item(QStringLiteral("penColor1")));
+        QCOMPARE(m_board->penState().penColor, QColor(QStringLiteral("#ff0000")));
+        click(item(QStringLiteral("penWidth2")));
+        QCOMPARE(m_board->penState().brushSize, 0.007812);
+        click(item(QStringLiteral("toolKey1")));
+
+        // The pointer key puts the board in pointer mode; the eraser sizes
+        // choose their cursors.
+        click(item(QStringLiteral("toolKey7")));
+        QCOMPARE(m_board->penState().operateStatus, int(PenState::Pointer));
+        click(item(QStringLiteral("toolKey2")));
+        click(item(QStringLiteral("eraserBig")));
+        QCOMPARE(m_board->penState().cursorShapeType, 2);
+        click(item(QStringLiteral("eraserSmall")));
+        QCOMPARE(m_board->penState().operateStatus, int(PenState::Eraser));
+        click(item(QStringLiteral("toolKey2")));
+
+        // Opening the pen again re-applies its colour and width: back to the pen.
+        click(item(QStringLiteral("toolKey1")));
+        QCOMPARE(m_board->penState().operateStatus, int(PenState::Pen));
+        QCOMPARE(m_board->penState().brushSize, 0.007812);
+        click(item(QStringLiteral("toolKey1")));
+    }
+
+    void shapeKeyOpensItsPanel()
+    {
+        click(item(QStringLiteral("toolKey5")));
+        click(item(QStringLiteral("shape3")));
+        QVERIFY(!item("graphicWidget")->isVisible());
+        QQuickItem *panel = item("shapePanel");
+        QVERIFY(panel);
+        QCOMPARE(panel->parentItem(), item("panelHost"));
+        QMetaObject::invokeMethod(panel, "cancelled");
+        QTRY_VERIFY(!item("shapePanel"));
+    }
+
+    void workOrderKeyOpensTheForm()
+    {
+        QQuickItem *form = item("workOrderWidget");
+        QVERIFY(!form->isVisible());
+        click(item(QStringLiteral("toolKey9")));
+        QVERIFY(form->isVisible());
+        QVERIFY(!item("workOrderSubmit")->isEnabled());   // nothing written yet
+        click(item(QStringLiteral("workOrderCancel")));
+        QVERIFY(!form->isVisible());
+
+        // Written, with a screenshot of the board, and sent.
+        click(item(QStringLiteral("toolKey9")));
+        click(item(QStringLiteral("workOrderContent")));
+        typeText(QStringLiteral("no sound"));
+        click(item(QStringLiteral("workOrderAttach")));
+        QTRY_COMPARE_WITH_TIMEOUT(form->property("attachments").toList().size(), 1, 20000);
+        click(item(QStringLiteral("workOrderSubmit")));
+        QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), 20000);
+        const QList<WebRequest> sent = m_sandbox.web()->requests(QStringLiteral("/tea/workorder/addWorkOrder"));
+        QCOMPARE(sent.size(), 1);
+        const QMap<QString, QString> fields = sent.first().form;
+        QCOMPARE(fields.value(QStringLiteral("content")), QStringLiteral("no sound"));
+        QCOMPARE(sent.first().verdict, QStringLiteral("ok"));
+        const QString image = form->property("attachments").toList().first().toString();
+        QVERIFY(image.startsWith(QLatin1String("http")));
+        QCOMPARE(fields.value(QStringLiteral("imgUrl")), image);
+    }
+
+    void clearAsksFirst()
+    {
+        const int ink = inkPixels(m_board->layerImage());
+        QVERIFY(ink > 0);
+        click(item(QStringLiteral("toolKey2")));
+        click(item(QStringLiteral("eraserClear")));
+        QCOMPARE(m_popup->property("currentView").toString(), QStringLiteral("clearConfirm"));
+        QVERIFY(!item("eraserWidget")->isVisible());
+        // Cancelled: the page keeps its strokes.
+        click(item(QStringLiteral("promptButton_close")));
+        QCOMPARE(m_popup->property("currentView").toString(), QString());
+        QCOMPARE(inkPixels(m_board->layerImage()), ink);
+        // Confirmed: the page is cleared.
+        click(item(QStringLiteral("toolKey2")));
+        click(item(QStringLiteral("eraserClear")));
+        click(item(QStringLiteral("promptButton_clear")));
+        QTRY_COMPARE(inkPixels(m_board->layerImage()), 0);
+    }
+
+    void undoWithNothingOfOneOwnChangesNothing()
+    {
+        // The page holds a stroke of another user only.
+        QCOMPARE(inkPixels(m_board->layerImage()), 0);
+        const QString lesson = StudentData::instance()->m_lessonId;
+        m_sandbox.classroom()->pushCommand(lesson, TrailCommands::trailCommand({{0.1, 0.5}, {0.5, 0.5}, {0.9, 0.5}},
+                                                                             0.007812, Qt::blue, false),
+                                           QStringLiteral("30001"));
+        QTRY_VERIFY_WITH_TIMEOUT(inkPixels(m_board->layerImage()) > 0, 10000);
+        const int commands = m_board->shownPage().commands.size();
+        const QImage before = m_board->layerImage();
+
+        click(item(QStringLiteral("toolKey8")));
+        QTest::keyClick(m_window, Qt::Key_Z, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        QCOMPARE(m_board->shownPage().commands.size(), commands);
+        QCOMPARE(m_board->layerImage(), before);
+
+        // An own stroke, drawn with the mouse, is what Ctrl+Z takes back.
+        click(item(QStringLiteral("toolKey1")));
+        click(item(QStringLiteral("toolKey1")));
+        const QPointF from = m_board->mapToScene(QPointF(m_board->width() * 0.2, m_board->height() * 0.2));
+        QTest::mousePress(m_window, Qt::LeftButton, Qt::NoModifier, from.toPoint());
+        for (int i = 1; i <= 10; ++i)
+            QTest::mouseMove(m_window, (from + QPointF(i * m_board->width() * 0.05, 0)).toPoint());
+        QTest::mouseRelease(m_window, Qt::LeftButton, Qt::NoModifier, (from + QPointF(m_board->width() * 0.5, 0)).toPoint());
+        QTRY_VERIFY(inkPixels(m_board->layerImage()) > inkPixels(before));
+        QTest::keyClick(m_window, Qt::Key_Z, Qt::ControlModifier);
+        QTRY_COMPARE(inkPixels(m_board->layerImage()), inkPixels(before));
+    }
+
+    void pageFieldTakesOnlyPagesOfTheLesson()
+    {
+        QQuickItem *bar = item("bottomToolbars");
+        const int total = bar->property("totalPage").toInt();
+        QVERIFY2(total >= 2, qPrintable(QString::number(total)));
+        const int current = bar->property("currentPage").toInt();
+        QQuickItem *field = item("pageField");
+        QQuickItem *jump = item("jumpPage");
+
+        for (const QString &text : {QStringLiteral("0"), QString::number(total + 1)}) {
+            click(field);
+            QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
+            typeText(text);
+            QVERIFY2(!jump->isEnabled(), qPrintable(text));
+            QTest::keyClick(m_window, Qt::Key_Return);
+            click(jump);
+            QCOMPARE(bar->property("currentPage").toInt(), current);
+        }
+
+        // A page of the lesson is taken.
+        const int target = current == total - 1 ? 1 : total;
+        QSignalSpy turned(m_board, &TrailBoard::sigChangeCurrentPage);
+        click(field);
+        QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
+        typeText(QString::number(target));
+        QVERIFY(jump->isEnabled());
+        click(jump);
+        QTRY_COMPARE_WITH_TIMEOUT(bar->property("currentPage").toInt(), target - 1, 10000);
+
+        // Page Up / Page Down turn from there.
+        m_window->contentItem()->forceActiveFocus();
+        QTest::keyClick(m_window, target == total ? Qt::Key_PageUp : Qt::Key_PageDown);
+        QTRY_COMPARE_WITH_TIMEOUT(bar->property("currentPage").toInt(), target == total ? total - 2 : 1, 10000);
+    }
+
+    void pictureOneAreaHighHasNoScrollbar()
+    {
+        QQuickItem *area = item("trailBoardBackground");
+        QQuickItem *track = item("scrollTrack");
+        QQuickItem *handle = item("scrollHandle");
+        const QSize board(qRound(area->width()), qRound(area->height()));
+
+        // Twice the board's width and height: scaled to the board it is
+        // exactly one area high.
+        const QString exact = m_pictures.add("/exact.png", board * 2);
+        emit m_board->sigSendUrl(exact, 1.0, 1.0, false, QStringLiteral("-1"));
+        QTRY_VERIFY_WITH_TIMEOUT(area->property("pictureHeight").toDouble() > 0, 10000);
+        QVERIFY(qAbs(area->property("pictureHeight").toDouble() - area->height()) < 1.0);
+        QVERIFY(!track->isVisible());
+        QVERIFY(!area->property("isLongImage").toBool());
+
+        // Twice as high: a scrollbar whose handle is half the track.
+        QString tall = m_pictures.add("/tall.png", QSize(board.width(), board.height() * 2));
+        emit m_board->sigSendUrl(tall.replace(QLatin1String("http:"), QLatin1String("https:")), 1.0, 1.0, true,
+                                 QStringLiteral("q1"));
+        QTRY_VERIFY_WITH_TIMEOUT(track->isVisible(), 10000);
+        QVERIFY(area->property("isLongImage").toBool());
+        QVERIFY(area->property("currentUrl").toString().startsWith(QLatin1String("http://")));
+        QVERIFY(qAbs(handle->height() - track->height() / 2) < 1.0);
+
+        // A remote scroll of half a board moves the handle a quarter down.
+        emit m_board->sigOffsetY(-0.5);
+        QVERIFY(qAbs(handle->y() - track->height() / 4) < 1.0);
+        // And the handle's place back to the offset.
+        QVariant back;
+        QMetaObject::invokeMethod(area, "offsetForHandleY", Q_RETURN_ARG(QVariant, back), Q_ARG(QVariant, handle->y()));
+        QVERIFY2(qAbs(back.toDouble() - 0.5) < 0.01, qPrintable(back.toString()));
+
+        emit m_board->sigSendUrl(QString(), 0, 0, false, QString());
+        QTRY_VERIFY(!track->isVisible());
+    }
+
+    void secondScreenshotWhileCuttingIsIgnored()
+    {
+        ScreenshotSaveImage *shots = m_window->findChild<ScreenshotSaveImage *>();
+        QVERIFY(shots);
+        QSignalSpy grabbed(shots, &ScreenshotSaveImage::sigSendScreenshotName);
+        QQuickItem *cutter = item("screenshotCutter");
+
+        click(item(QStringLiteral("toolKey4")));
+        click(item(QStringLiteral("pictureScreenshot")));
+        QTRY_VERIFY_WITH_TIMEOUT(cutter->isVisible(), 10000);
+        QCOMPARE(grabbed.size(), 1);
+
+        // A second one while the first is being cut.
+        QVariant started;
+        QMetaObject::invokeMethod(m_window, "takeScreenshot", Q_RETURN_ARG(QVariant, started));
+        QCOMPARE(started.toBool(), false);
+
+        // Esc ends the cut; then a new one may start.
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QVERIFY(!cutter->isVisible());
+        click(item(QStringLiteral("toolKey4")));
+        click(item(QStringLiteral("pictureScreenshot")));
+        QTRY_COMPARE_WITH_TIMEOUT(grabbed.size(), 2, 10000);
+        QTRY_VERIFY(cutter->isVisible());
+        QTest::keyClick(m_window, Qt::Key_Escape);
+    }
+
+    void uploadedPictureReachesTheBoardAndFailureIsShown()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("chosen.png"));
+        QImage picture(320, 200, QImage::Format_RGB32);
+        picture.fill(Qt::magenta);
+        QVERIFY(picture.save(path));
+
+        QSignalSpy shown(m_board, &TrailBoard::sigSendUrl);
+        QMetaObject::invokeMethod(m_window, "uploadPicture", Q_ARG(QVariant, path));
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 20000);
+        QVERIFY2(shown.last().at(0).toString().contains(QLatin1String("/uploads/")), qPrintable(shown.last().at(0).toString()));
+        QCOMPARE(shown.last().at(1).toDouble(), 1.0);   // a chosen file fills the board's width
+
+        // The service refuses the next one: the user is told.
+        m_sandbox.web()->addEndpoint({QStringLiteral("/file/uploadLessonImg"), SigningRule::unsigned_(),
+                                      [](const WebRequest &, WebService &) { return WebAnswer::notFound(); }});
+        QMetaObject::invokeMethod(m_window, "uploadPicture", Q_ARG(QVariant, path));
+        QTRY_COMPARE_WITH_TIMEOUT(item("toastText")->property("text").toString(), QStringLiteral("图片上传失败"), 20000);
+        QVERIFY(item("toast")->isVisible());
+    }
+
+    void enlargedBoardAndBack()
+    {
+        QQuickItem *area = item("trailBoardBackground");
+        const StudentData *data = StudentData::instance();
+        QCOMPARE(area->height(), data->m_boardHeight);
+        click(item(QStringLiteral("fullScreenButton")));
+        QVERIFY(m_window->property("isFullScreen").toBool());
+        // The enlarged board is the full-screen reference size.
+        QVERIFY(qAbs(area->width() - data->m_fullWidthScaled) < 1.0);
+        QVERIFY(qAbs(area->height() - data->m_fullHeightScaled) < 1.0);
+        QVERIFY(!item("videoToolBackground")->isVisible());
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QVERIFY(!m_window->property("isFullScreen").toBool());
+        QCOMPARE(area->height(), data->m_boardHeight);
+        QCOMPARE(m_window->width(), qRound(QGuiApplication::primaryScreen()->geometry().width() * 0.7));
+    }
+
+    void promptCodesShowTheirViews_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0") << "0" << "loginError" << "";
+        QTest::newRow("1") << "1" << "waiting" << "";
+        QTest::newRow("4") << "4" << "continueLesson" << "";
+        QTest::newRow("5") << "5" << "startLesson" << "注:当前教室内如有操作将被清空";
+        QTest::newRow("8") << "8" << "pageRequest" << "";
+        QTest::newRow("10") << "10" << "leaveRequest" << "";
+        QTest::newRow("11") << "11" << "secondStudent" << "";
+        QTest::newRow("12") << "12" << "clearConfirm" << "";
+        QTest::newRow("14") << "14" << "startLesson" << "注:当前教室内如有操作将被清空";
+        QTest::newRow("50") << "50" << "endLessonRequest" << "";
+        QTest::newRow("65") << "65" << "evaluation" << "";
+        QTest::newRow("88") << "88" << "forcedOut" << "当前账号在其他设备进入教室，您已被迫退出";
+        QTest::newRow("autoConnectionNetwork") << "autoConnectionNetwork" << "waiting" << "正在连接服务,请稍后...";
+        QTest::newRow("showAutoChangeIpview") << "showAutoChangeIpview" << "autoChangeIp" << "";
+        QTest::newRow("autoChangeIpFail") << "autoChangeIpFail" << "autoChangeIp" << "";
+        QTest::newRow("createRoomFail") << "createRoomFail" << "forcedOut" << "加入音视频通道失败，请退出重试";
+        QTest::newRow("LoadLessonFail") << "LoadLessonFail" << "forcedOut" << "获取讲义失败，请您重新进入教室!";
+        // Codes that open no view.
+        QTest::newRow("22") << "22" << "" << "";
+        QTest::newRow("63") << "63" << "" << "";
+        QTest::newRow("b_Online") << "b_Online" << "" << "";
+        QTest::newRow("52") << "52" << "" << "";
+        QTest::newRow("link lost") << "91" << "" << "";
+    }
+    void promptCodesShowTheirViews()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, view);
+        QFETCH(QString, text);
+        closePrompt();
+        emit m_board->sigPromptInterface(code);
+        QCOMPARE(m_popup->property("currentView").toString(), view);
+        QQuickItem *card = item("promptView");
+        QCOMPARE(card->isVisible(), !view.isEmpty());
+        if (!text.isEmpty()) {
+            const QString shown = item("promptText")->property("text").toString() + QLatin1Char('|')
+                                  + item("promptNote")->property("text").toString();
+            QVERIFY2(shown.contains(text), qPrintable(shown));
+        }
+        closePrompt();
+    }
+
+    void promptSideEffects()
+    {
+        closePrompt();
+        emit m_board->sigPromptInterface(QStringLiteral("91"));
+        QCOMPARE(m_window->property("connectionState").toString(), QStringLiteral("reconnecting"));
+        emit m_board->sigPromptInterface(QStringLiteral("1"));
+        QCOMPARE(m_popup->property("currentView").toString(), QStringLiteral("waiting"));
+        // "2" closes the waiting view and marks the synchronisation finished.
+        emit m_board->sigPromptInterface(QStringLiteral("2"));
+        QCOMPARE(m_popup->property("currentView").toString(), QString());
+        QCOMPARE(m_window->property("connectionState").toString(), QStringLiteral("inclass"));
+        emit m_board->sigPromptInterface(QStringLiteral("52"));
+        QVERIFY(item("boardNote")->isVisible());
+        // A successful line switch closes its view by itself.
+        emit m_board->sigPromptInterface(QStringLiteral("showAutoChangeIpview"));
+        QCOMPARE(m_window->property("connectionState").toString(), QStringLiteral("switching"));
+        emit m_board->sigPromptInterface(QStringLiteral("autoChangeIpSuccess"));
+        QCOMPARE(m_popup->property("switchState").toString(), QStringLiteral("success"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_popup->property("currentView").toString(), QString(), 10000);
+    }
+
+    void loginErrorViewBlocksEveryOtherPrompt()
+    {
+        closePrompt();
+        emit m_board->sigPromptInterface(QStringLiteral("0"));
+        for (const char *code : {"1", "5", "88", "12", "showAutoChangeIpview", "autoChangeIpFail", "LoadLessonFail"}) {
+            emit m_board->sigPromptInterface(QLatin1String(code));
+            QCOMPARE(m_popup->property("currentView").toString(), QStringLiteral("loginError"));
+        }
+        // The clear confirmation of the eraser is a prompt too.
+        QVariant routed;
+        QMetaObject::invokeMethod(m_window, "handlePrompt", Q_RETURN_ARG(QVariant, routed),
+                                  Q_ARG(QVariant, QStringLiteral("12")));
+        QCOMPARE(m_popup->property("currentView").toString(), QStringLiteral("loginError"));
+        closePrompt();
+    }
+
+    void switchViewLetsOnlyOneAndTheResultsThrough()
+    {
+        closePrompt();
+        emit m_board->sigPromptInterface(QStringLiteral("showAutoChangeIpview"));
+        for (const char *code : {"0", "5", "88", "12", "65", "autoConnectionNetwork"}) {
+            emit m_board->sigPromptInterface(QLatin1String(code));
+            QCOMPARE(m_popup->property("currentView").toString(), QStringLiteral("autoChangeIp"));
+        }
+        emit m_board->sigPromptInterface(QStringLiteral("autoChangeIpFail"));
+        QCOMPARE(m_popup->property("currentView").toString(), QStringLiteral("autoChangeIp"));
+        QCOMPARE(m_popup->property("switchState").toString(), QStringLiteral("fail"));
+        emit m_board->sigPromptInterface(QStringLiteral("1"));
+        QCOMPARE(m_popup->property("currentView").toString(), QStringLiteral("waiting"));
+        closePrompt();
+    }
+
+private:
+    // By object name, in the item tree (items made by a Repeater have no
+    // QObject parent) and then among the QObject children.
+    QQuickItem *item(const QString &name) const
+    {
+        if (QQuickItem *found = findItem(m_window->contentItem(), name))
+            return found;
+        return m_window->findChild<QQuickItem *>(name);
+    }
+    static QQuickItem *findItem(QQuickItem *parent, const QString &name)
+    {
+        for (QQuickItem *child : parent->childItems()) {
+            if (child->objectName() == name)
+                return child;
+            if (QQuickItem *found = findItem(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+    QQuickItem *item(const char *name) const { return item(QLatin1String(name)); }
+
+    // Lets the window lay out (rows and columns place their items before a
+    // frame is drawn).
+    void settle()
+    {
+        QSignalSpy frame(m_window, &QQuickWindow::frameSwapped);
+        m_window->update();
+        QVERIFY(frame.wait(10000));
+    }
+    void click(QQuickItem *target)
+    {
+        settle();
+        QVERIFY(target);
+        QVERIFY2(target->isVisible(), qPrintable(target->objectName()));
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
+    void typeText(const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::keyClick(m_window, c == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key(c.toUpper().unicode()),
+                            Qt::NoModifier);
+    }
+    void closePrompt() { QMetaObject::invokeMethod(m_popup, "close"); }
+
+    QTemporaryDir m_dir;
+    Sandbox m_sandbox;
+    PictureServer m_pictures;
+    QQmlApplicationEngine m_engine;
+    QQuickWindow *m_window = nullptr;
+    TrailBoard *m_board = nullptr;
+    QQuickItem *m_popup = nullptr;
+};
+
+QTEST_MAIN(TestClassroomWindow)
+#include "tst_classroomwindow.moc"
