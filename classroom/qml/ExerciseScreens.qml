@@ -310,7 +310,6 @@ Item {
         id: modeBar
         objectName: "exerciseModeBar"
         parent: root.modeBarHost ? root.modeBarHost : root
-        anchors.verticalCenter: root.modeBarHost ? parent.verticalCenter : undefined
         exerciseMode: root.exerciseMode
         questionRunning: root.questionRunning
         hasQuestion: questionView.visible && questionView.question.id !== undefined
