@@ -53,6 +53,18 @@ Rectangle {
         else
             root.cloudClass.getIdByColumnInfo(Number(root.lessonId), Number(plan.id), plan.planType, plan.planName || "")
     }
+    // Scrolls the columns of the chosen plan into view (a small window shows
+    // only the plans otherwise).
+    // Kept until the user scrolls, as the list settles over a few frames.
+    property bool columnsWanted: false
+    function showColumns() {
+        root.columnsWanted = root.columns.length > 0
+        scrollToColumns()
+    }
+    function scrollToColumns() {
+        if (root.columnsWanted)
+            menuFlick.contentY = Math.max(0, Math.min(columnsLabel.y, menuFlick.contentHeight - menuFlick.height))
+    }
     function columnIndex(columnId) {
         for (var i = 0; i < root.columns.length; ++i)
             if (String(root.columns[i].itemId) === String(columnId))
@@ -109,7 +121,10 @@ Rectangle {
         ignoreUnknownSignals: true
         function onSigHandoutInfo(dataArray) { root.plans = dataArray; root.loaded = true; root.loadFailed = false }
         function onSigMiniHandoutInfo(dataArray) { root.miniFiles = dataArray; root.loaded = true }
-        function onSigHandoutMenuInfo(dataArray) { root.columns = dataArray }
+        function onSigHandoutMenuInfo(dataArray) {
+            root.columns = dataArray
+            Qt.callLater(root.showColumns)
+        }
         function onSigSendHandoutInfo(dataObjecte) {
             root.handout = dataObjecte
             if (root.board && !root.quiet_)
@@ -158,6 +173,10 @@ Rectangle {
     }
 
     Flickable {
+        id: menuFlick
+        onContentHeightChanged: root.scrollToColumns()
+        onHeightChanged: root.scrollToColumns()
+        onMovementStarted: root.columnsWanted = false
         anchors.top: header.bottom
         anchors.bottom: parent.bottom
         width: parent.width
@@ -252,6 +271,8 @@ Rectangle {
             }
 
             Text {
+                id: columnsLabel
+                onYChanged: root.scrollToColumns()
                 visible: root.columns.length > 0
                 topPadding: 6
                 text: "栏目"

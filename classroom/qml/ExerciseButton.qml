@@ -12,7 +12,7 @@ Rectangle {
     property string tip: ""
     signal clicked()
 
-    implicitWidth: Math.max(row.implicitWidth + 24, 64)
+    implicitWidth: label.text === "" ? 40 : Math.max(row.implicitWidth + 24, 64)
     implicitHeight: 32
     radius: 4
     opacity: enabled ? 1 : 0.45

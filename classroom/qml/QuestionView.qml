@@ -26,6 +26,7 @@ Rectangle {
     property var detailCache: ({})
     property double shownAt: 0
     property bool turning: false       // a page turn of our own is being applied
+    readonly property bool compact: width < 440   // buttons show their icons only
 
     signal pageTurned(int page)
     signal answerBoardRequested(var question)
@@ -247,6 +248,22 @@ Rectangle {
     }
 
     Rectangle {
+        anchors.bottom: footer.top
+        width: parent.width
+        height: 30
+        visible: root.message !== ""
+        color: "#e9f6ee"
+        Text {
+            objectName: "questionMessage"
+            anchors.centerIn: parent
+            text: root.message
+            color: Theme.okColor
+            font.pixelSize: Theme.fontNormal
+            font.family: Theme.font(Qt.fontFamilies())
+        }
+    }
+
+    Rectangle {
         id: footer
         anchors.bottom: parent.bottom
         width: parent.width
@@ -262,7 +279,7 @@ Rectangle {
             ExerciseButton {
                 objectName: "questionPrevious"
                 icon: "exercise-prev.svg"
-                text: "上一题"
+                text: root.compact ? "" : "上一题"
                 tip: "上一题"
                 enabled: root.currentPage > 1
                 onClicked: root.previous()
@@ -270,19 +287,11 @@ Rectangle {
             ExerciseButton {
                 objectName: "questionNext"
                 icon: "exercise-next.svg"
-                text: "下一题"
+                text: root.compact ? "" : "下一题"
                 tip: "下一题"
                 enabled: root.currentPage > 0 && root.currentPage < root.totalPages
                 onClicked: root.next()
             }
-        }
-        Text {
-            objectName: "questionMessage"
-            anchors.centerIn: parent
-            text: root.message
-            color: Theme.okColor
-            font.pixelSize: Theme.fontNormal
-            font.family: Theme.font(Qt.fontFamilies())
         }
         Row {
             anchors.right: parent.right; anchors.rightMargin: 14
@@ -293,14 +302,15 @@ Rectangle {
                 objectName: "questionWrite"
                 visible: !root.isChoice()
                 icon: "exercise-pen.svg"
-                text: "手写作答"
+                text: root.compact ? "作答" : "手写作答"
+                tip: "在作答区手写答案"
                 onClicked: root.answerBoardRequested(root.question)
             }
             ExerciseButton {
                 objectName: "questionSubmit"
                 visible: root.isChoice()
                 primary: true
-                text: "提交答案"
+                text: root.compact ? "提交" : "提交答案"
                 enabled: root.chosenOption !== ""
                 onClicked: root.submitChoice()
             }
