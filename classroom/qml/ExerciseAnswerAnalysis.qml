@@ -21,8 +21,11 @@ Rectangle {
     function verdict() {
         if (root.question.isRight === 1 || root.question.status === 1)
             return { text: "正确", color: Theme.okColor }
-        if (root.question.studentAnswer === undefined || root.question.studentAnswer === "")
+        if (root.question.studentAnswer === undefined || root.question.studentAnswer === "") {
+            if (root.question.writeImages && root.question.writeImages.length > 0)
+                return { text: "待批改", color: Theme.warnColor }
             return { text: "未作答", color: Theme.secondaryTextColor }
+        }
         if (answerText(root.question.answer) === String(root.question.studentAnswer))
             return { text: "正确", color: Theme.okColor }
         return { text: "错误", color: Theme.errorColor }

@@ -255,7 +255,7 @@ Item {
             answerBoard.columnId = questionView.columnId
             answerBoard.questionId = questionView.questionId
             answerBoard.orderNumber = String(question.orderNumber || questionView.currentPage)
-            answerBoard.title = question.qtype || ""
+            answerBoard.title = question.content || question.qtype || ""
             answerBoard.reset()
             answerBoard.visible = true
         }
@@ -265,24 +265,34 @@ Item {
         id: answerBoard
         objectName: "answerBoard"
         visible: false
-        x: root.area.x + (root.area.width - width) / 2
-        y: root.area.y + (root.area.height - height) / 2
+        x: root.area.x + root.area.width - width - 12
+        y: root.area.y + 12
         width: Math.min(720, root.area.width - 24)
-        height: Math.min(520, root.area.height - 24)
+        height: root.area.height - 24
         z: 30
         cloudClass: root.cloudClass
         uploader: root.uploader
         board: root.board
         lessonId: root.lessonId
         onCloseRequested: visible = false
-        onSubmitted: { visible = false; questionView.message = "手写答案已提交" }
+        onSubmitted: {
+            visible = false
+            questionView.message = "手写答案已提交"
+            // The question shows the answer just written until it is fetched again.
+            var question = Object.assign({}, questionView.question)
+            question.writeImages = (question.writeImages || []).concat([url])
+            var cache = questionView.detailCache
+            cache[questionView.questionId] = question
+            questionView.detailCache = cache
+            questionView.question = question
+        }
     }
 
     ExerciseCorrectionView {
         id: correctionView
         objectName: "correctionView"
         visible: false
-        x: root.area.x + (root.area.width - width) / 2
+        x: root.area.x + root.area.width - width - 12
         y: root.area.y + 12
         width: Math.min(620, root.area.width - 24)
         height: root.area.height - 24
@@ -298,7 +308,7 @@ Item {
         id: analysisView
         objectName: "analysisView"
         visible: false
-        x: root.area.x + (root.area.width - width) / 2
+        x: root.area.x + root.area.width - width - 12
         y: root.area.y + 12
         width: Math.min(560, root.area.width - 24)
         height: Math.min(root.area.height - 24, 460)
