@@ -92,7 +92,10 @@ Item {
         analysisView.visible = false
         questionView.visible = true
         questionView.open(planId, columnId, questions)
-        if (root.exerciseMode === 2 && questions.length > 0)
+        // A knowledge column is browsed; a column of questions is practised.
+        if (columnType === 0 && questions.length === 0)
+            root.exerciseModeRequested(4)
+        else if ((root.exerciseMode === 2 || root.exerciseMode === 4) && questions.length > 0)
             root.exerciseModeRequested(1)
         root.columnShown(planId, columnId, columnType)
     }
@@ -332,6 +335,8 @@ Item {
             if (root.board)
                 root.board.stopQuestion(questionView.questionId)
             root.questionRunning = false
+            // Once the question is collected, its answers are corrected.
+            root.exerciseModeRequested(3)
         }
         onAnalysisClicked: root.openAnalysis()
         onCorrectClicked: root.openCorrection()

@@ -130,7 +130,7 @@ Item {
                 font.pixelSize: Theme.fontNormal
                 font.family: Theme.font(Qt.fontFamilies())
                 color: root.phase === "failed" ? Theme.errorColor : Theme.secondaryTextColor
-                text: root.phase === "running" ? (root.total > 0 ? "第 " + root.done + " / " + root.total + " 页" : "准备中…")
+                text: root.phase === "running" ? (root.total > 0 ? "已导出 " + root.done + " / " + root.total + " 页" : "准备中…")
                     : root.phase === "done" ? "共 " + root.total + " 页，已保存到 " + root.savedPath
                     : root.phase === "failed" ? root.message : ""
             }

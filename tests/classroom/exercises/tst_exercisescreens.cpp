@@ -4,6 +4,7 @@
 #include "connection/linktimings.h"
 #include "connection/sockethandler.h"
 #include "exercises/lessontrail.h"
+#include "export/lessonpdfexport.h"
 #include "exercises/zqcloudclassmanageradapter.h"
 #include "exercises/zqhomeworkwrittingboard.h"
 #include "qmltypes.h"
@@ -317,9 +318,33 @@ private slots:
         std::unique_ptr<QQuickView> view(show(QStringLiteral("PdfExportDialog.qml")));
         QObject *root = view->rootObject();
         root->setProperty("board", QVariant::fromValue<QObject *>(board.get()));
+        // The second picture arrives only when the test lets it: the dialog
+        // shows the pages done so far while the export runs.
+        auto *exporter = qobject_cast<LessonPdfExport *>(root->property("exporter").value<QObject *>());
+        QVERIFY(exporter);
+        std::atomic_int loads{0};
+        std::atomic_bool release{false};
+        exporter->setPictureLoader([&](const QString &) {
+            if (loads++ >= 1)
+                while (!release)
+                    QThread::msleep(5);
+            QImage picture(800, 600, QImage::Format_RGB32);
+            picture.fill(QColor(250, 248, 240));
+            return picture;
+        });
         const QString path = m_docs.filePath(QStringLiteral("dialog.pdf"));
         QMetaObject::invokeMethod(root, "startTo", Q_ARG(QVariant, path));
         QVERIFY(root->property("visible").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(loads >= 2, 30000);
+        // (blank pages have no picture to wait for)
+        QTRY_VERIFY(root->property("done").toInt() >= 1);
+        const int done = root->property("done").toInt();
+        QCOMPARE(root->property("phase").toString(), QStringLiteral("running"));
+        QVERIFY(done < root->property("total").toInt());
+        QVERIFY(child(root, "pdfCancel")->property("visible").toBool());
+        QVERIFY(child(root, "pdfStatus")->property("text").toString().contains(QStringLiteral("已导出 %1 / ").arg(done)));
+        shot(view.get(), "pdf-export-progress");
+        release = true;
         QTRY_COMPARE_WITH_TIMEOUT(root->property("phase").toString(), QStringLiteral("done"), 60000);
         QVERIFY(QFile::exists(path));
         QCOMPARE(root->property("done").toInt(), root->property("total").toInt());
