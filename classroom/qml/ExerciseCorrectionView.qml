@@ -188,6 +188,8 @@ Rectangle {
                                 root.score = 100
                             else if (modelData.status === 0)
                                 root.score = 0
+                            else if (root.score === 0 || root.score === 100)
+                                root.score = 50
                         }
                     }
                 }

@@ -23,7 +23,6 @@ Item {
             root.visible = true
             return
         }
-        saveDialog.folder = saveDialog.shortcuts.documents
         saveDialog.open()
     }
     function startTo(path) {
@@ -58,6 +57,8 @@ Item {
         id: saveDialog
         title: "导出 PDF"
         selectExisting: false
+        folder: shortcuts.documents
+        defaultSuffix: "pdf"
         selectMultiple: false
         nameFilters: ["PDF 文件 (*.pdf)", "所有文件 (*)"]
         onAccepted: root.startTo(saveDialog.fileUrl.toString())
