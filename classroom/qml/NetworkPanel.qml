@@ -19,6 +19,8 @@ Item {
     property bool ownList: true
     property color textColor: "#222222"
     signal opened()
+    // The student picked another line; sent before the board moves to it.
+    signal lineChanging()
 
     // Moves the link to the line of this address.
     function selectLine(address) { pingInfor.setSelectItemIp(address) }
@@ -45,6 +47,7 @@ Item {
         }
         onSigChangeOldIpToNew: {
             root.listVisible = false
+            root.lineChanging()
             if (root.board)
                 root.board.setChangeOldIpToNew()
         }

@@ -260,6 +260,19 @@ Rectangle {
     }
 
     // ---------------------------------------------------------------- scrollbar
+    // The wheel scrolls a long picture a tenth of the area per notch; clicks
+    // pass through to the board.
+    MouseArea {
+        anchors.fill: parent
+        z: 13
+        acceptedButtons: Qt.NoButton
+        enabled: area.scrollbarShown && !area.networkLost
+        onWheel: {
+            var last = (area.pictureHeight - area.height) / area.height
+            var offset = area.pictureOffset - wheel.angleDelta.y / 120 * 0.1
+            area.scrollTo(Math.max(0, Math.min(last, offset)))
+        }
+    }
     Rectangle {
         id: scrollTrack
         objectName: "scrollTrack"

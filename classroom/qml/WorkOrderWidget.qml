@@ -166,7 +166,7 @@ Rectangle {
                 text: qsTr("提交")
                 enabled: contentField.text.trim().length > 0
                 highlighted: true
-                palette.dark: Theme.accentColor
+                palette.dark: enabled ? Theme.accentColor : "#c8c8c8"
                 onClicked: form.submit()
             }
         }

@@ -19,8 +19,6 @@ Window {
     height: Math.round(width * 655 / 966)
     x: Math.round((Screen.width - width) / 2)
     y: Math.round((Screen.height - height) / 2)
-    minimumWidth: 640
-    minimumHeight: 430
 
     // ================================================================ scale
     readonly property real widthRate: Screen.width * 0.8 / 966
@@ -175,6 +173,12 @@ Window {
                 ownList: false
                 textColor: Theme.barTextColor
                 onOpened: root.handleFunctionKey(6)
+                // Channel B is left before the link moves to another line.
+                onLineChanging: {
+                    root.closePopovers()
+                    if (curriculum.getUserChanncel() === "2")
+                        videoTools.channel.exitWayB()
+                }
             }
             ToolIconButton {
                 objectName: "settingsButton"
@@ -669,6 +673,8 @@ Window {
         onActivated: {
             if (boardBackground.screenshotInProgress)
                 boardBackground.cancelScreenshot()
+            else if (workOrderWidget.visible)
+                workOrderWidget.visible = false
             else if (root.openKey !== 0 || settingsMenu.visible)
                 root.closePopovers()
             else if (root.isFullScreen)

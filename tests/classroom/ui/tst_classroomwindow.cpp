@@ -218,6 +218,9 @@ private slots:
         QVERIFY(!item("workOrderSubmit")->isEnabled());   // nothing written yet
         click(item(QStringLiteral("workOrderCancel")));
         QVERIFY(!form->isVisible());
+        click(item(QStringLiteral("toolKey9")));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QVERIFY(!form->isVisible());
 
         // Written, with a screenshot of the board, and sent.
         click(item(QStringLiteral("toolKey9")));
@@ -354,6 +357,14 @@ private slots:
         QVariant back;
         QMetaObject::invokeMethod(area, "offsetForHandleY", Q_RETURN_ARG(QVariant, back), Q_ARG(QVariant, handle->y()));
         QVERIFY2(qAbs(back.toDouble() - 0.5) < 0.01, qPrintable(back.toString()));
+
+        // One wheel notch down scrolls a tenth of the area further.
+        const QPointF centre = area->mapToScene(QPointF(area->width() / 2, area->height() / 2));
+        QWheelEvent wheel(centre, m_window->mapToGlobal(centre.toPoint()), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(m_window, &wheel);
+        QTRY_VERIFY(qAbs(area->property("pictureOffset").toDouble() - 0.6) < 0.01);
+        QVERIFY(qAbs(handle->y() - track->height() * 0.3) < 1.0);
 
         emit m_board->sigSendUrl(QString(), 0, 0, false, QString());
         QTRY_VERIFY(!track->isVisible());
