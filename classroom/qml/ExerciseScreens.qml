@@ -47,6 +47,17 @@ Item {
             root.uploader = uploaderLoader.item
         }
     }
+    // Esc: closes the panel on top; false when none of ours is open.
+    function closeTopPanel() {
+        if (pdfExport.visible && pdfExport.phase !== "running") { pdfExport.close(); return true }
+        if (answerBoard.visible) { answerBoard.visible = false; return true }
+        if (correctionView.visible) { correctionView.close(); return true }
+        if (analysisView.visible) { root.closeAnalysis(); return true }
+        if (lessonMenu.visible) { lessonMenu.visible = false; return true }
+        if (coursewareList.visible) { coursewareList.visible = false; return true }
+        if (mediaPlayer.visible) { mediaPlayer.player.stop(); mediaPlayer.visible = false; return true }
+        return false
+    }
     function closePanels() {
         lessonMenu.visible = false
         coursewareList.visible = false

@@ -677,6 +677,8 @@ Window {
                 workOrderWidget.visible = false
             else if (root.openKey !== 0 || settingsMenu.visible)
                 root.closePopovers()
+            else if (exerciseScreens.closeTopPanel())
+                return
             else if (root.isFullScreen)
                 root.setFullScreen(false)
         }

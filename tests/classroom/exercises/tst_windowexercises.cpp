@@ -109,6 +109,10 @@ private slots:
         click(item("modeAnalysis"));
         QTRY_VERIFY(item("analysisView")->isVisible());
         QCOMPARE(item("analysisAnswer")->property("text").toString(), QStringLiteral("B"));
+        // Esc closes the panel on top, the analysis, and leaves the question.
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!item("analysisView")->isVisible());
+        QVERIFY(question->isVisible());
     }
 
     void settingsMenuOffersExport()
