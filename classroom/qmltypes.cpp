@@ -1,5 +1,6 @@
 #include "qmltypes.h"
 
+#include "export/lessonpdfexport.h"
 #include "exercises/zqcloudclassmanageradapter.h"
 #include "exercises/zqhomeworkmanageradapter.h"
 #include "exercises/zqhomeworkwrittingboard.h"
@@ -47,4 +48,6 @@ void registerClassroomQmlTypes()
     registerType<ZQHomeWorkManagerAdapter>("ZQHomeWorkManagerAdapter");
     registerType<ZQHomeworkWrittingBoard>("ZQHomeworkWrittingBoard");
     registerType<ZQCloudClassManagerAdapter>("ZQCloudClassManagerAdapter");
+    // Beyond the window's own types: the lesson's export to PDF.
+    registerType<LessonPdfExport>("LessonPdfExport");
 }

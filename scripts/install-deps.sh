@@ -9,8 +9,9 @@ packages=(
     qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-controls2
     qml-module-qtquick-layouts qml-module-qtmultimedia qml-module-qtqml-models2
     libssl-dev libcpp-httplib-dev libbackward-cpp-dev libdw-dev libbenchmark-dev
-    xvfb x11-apps imagemagick fonts-noto-cjk iputils-ping
+    xvfb x11-apps xdotool imagemagick fonts-noto-cjk iputils-ping
     qml-module-qtwebengine
+    poppler-utils qml-module-qtquick-dialogs libqt5multimedia5-plugins
     libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good libyuv-dev
 )
 

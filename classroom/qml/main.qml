@@ -231,6 +231,10 @@ Window {
         ListElement { name: "fullScreen"; label: "放大白板" }
         ListElement { name: "network"; label: "网络检测" }
         ListElement { name: "workOrder"; label: "提交工单" }
+        ListElement { name: "lessonMenu"; label: "课堂讲义" }
+        ListElement { name: "courseware"; label: "课件列表" }
+        ListElement { name: "media"; label: "教学音视频" }
+        ListElement { name: "exportPdf"; label: "导出 PDF" }
         ListElement { name: "exit"; label: "退出教室" }
     }
     function settingsMenuTriggered(name) {
@@ -239,6 +243,10 @@ Window {
         case "fullScreen": setFullScreen(true); break
         case "network": handleFunctionKey(6); break
         case "workOrder": handleFunctionKey(9); break
+        case "lessonMenu": exerciseScreens.showLessonMenu(); break
+        case "courseware": exerciseScreens.showCoursewareList(); break
+        case "media": exerciseScreens.showMediaPlayer(); break
+        case "exportPdf": exerciseScreens.exportPdf(); break
         case "exit": popupWidget.show("exitConfirm"); break
         }
     }
@@ -601,6 +609,21 @@ Window {
     // ================================================================ lesson menu, courseware, media, exercises
     // The lesson menu selects the synchronised plan and column here.
     function lessonMenuSynchronised() {
+        exerciseScreens.synchronised(root.currentPlanId, root.currentColumnId, root.currentQuestionId)
+    }
+    ExerciseScreens {
+        id: exerciseScreens
+        objectName: "exerciseScreens"
+        anchors.fill: parent
+        z: 700
+        board: root.trailBoard
+        lessonId: curriculum.curriculumId
+        exerciseMode: root.exerciseMode
+        area: Qt.rect(content.x + boardBackground.x, content.y + boardBackground.y,
+                      boardBackground.width, boardBackground.height)
+        modeBarHost: bottomBar.exerciseButtonArea
+        onExerciseModeRequested: root.exerciseMode = mode
+        onColumnShown: { root.currentPlanId = planId; root.currentColumnId = columnId; root.columnType = columnType }
     }
 
     // ================================================================ work order
@@ -654,6 +677,8 @@ Window {
                 workOrderWidget.visible = false
             else if (root.openKey !== 0 || settingsMenu.visible)
                 root.closePopovers()
+            else if (exerciseScreens.closeTopPanel())
+                return
             else if (root.isFullScreen)
                 root.setFullScreen(false)
         }
