@@ -31,7 +31,7 @@ QVector<QPointF> smoothPolyline(const QVector<QPointF> &raw);
 
 // The same polyline for a layer scaled by scaleX, scaleY, with fewer points:
 // per spline segment every 1st, 2nd, 5th or 10th of its points, as few as
-// keep the line within a twentieth of a pixel of the curve. Points shared by
+// keep the line within a thirtieth of a pixel of the curve. Points shared by
 // consecutive segments appear once.
 QVector<QPointF> smoothPolyline(const QVector<QPointF> &raw, double scaleX, double scaleY);
 
@@ -52,7 +52,7 @@ void setUpPainter(QPainter *painter, const QSizeF &size, const QColor &color, do
 
 // Indices of the points drawn for points (view units) on a layer scaled by
 // scaleX, scaleY: the first, the last, and those without which the line would
-// move by more than a twentieth of a pixel. The smoothed polyline has 11 points
+// move by more than a thirtieth of a pixel. The smoothed polyline has 11 points
 // per mouse step, usually far less than a pixel apart.
 QVector<int> keptPoints(const QVector<QPointF> &points, double scaleX, double scaleY);
 
