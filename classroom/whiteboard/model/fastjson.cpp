@@ -8,9 +8,11 @@
 #include <rapidjson/stringbuffer.h>
 
 #include <QByteArray>
+#include <QVarLengthArray>
 #include <QVector>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -24,6 +26,23 @@ constexpr int kMaxDepth = 1000;
 bool plainText(const char *utf8, int size)
 {
     return utf8 && size > 0 && std::memchr(utf8, '\0', size_t(size)) == nullptr;
+}
+
+// Whether every byte is ASCII: such text needs no UTF-8 check, which would
+// otherwise cost a third of the reading.
+bool ascii(const char *utf8, int size)
+{
+    const size_t n = size_t(size);
+    size_t i = 0;
+    std::uint64_t any = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, utf8 + i, 8);
+        any |= word;
+    }
+    for (; i < n; ++i)
+        any |= std::uint64_t(static_cast<unsigned char>(utf8[i]));
+    return (any & 0x8080808080808080ULL) == 0;
 }
 
 bool is(const char *text, rapidjson::SizeType length, const char *key)
@@ -141,9 +160,26 @@ bool parse(const char *utf8, int size, Handler *handler)
 {
     if (!plainText(utf8, size))
         return false;
-    rapidjson::MemoryStream stream(utf8, size_t(size));
     rapidjson::Reader reader;
-    return !reader.Parse<kFlags>(stream, *handler).IsError() && handler->topIsObject;
+    constexpr unsigned kAscii = kFlags & ~unsigned(rapidjson::kParseValidateEncodingFlag);
+    const bool plainAscii = ascii(utf8, size);
+    bool read = false;
+    if (size < 64 * 1024) {
+        // Small texts are read from a copy in place: strings are decoded
+        // where they stand instead of being copied out one by one.
+        QVarLengthArray<char, 4096> copy(size + 1);
+        std::memcpy(copy.data(), utf8, size_t(size));
+        copy[size] = '\0';
+        rapidjson::InsituStringStream stream(copy.data());
+        constexpr unsigned kInsitu = rapidjson::kParseInsituFlag;
+        read = plainAscii ? !reader.Parse<kAscii | kInsitu>(stream, *handler).IsError()
+                          : !reader.Parse<kFlags | kInsitu>(stream, *handler).IsError();
+    } else {
+        rapidjson::MemoryStream stream(utf8, size_t(size));
+        read = plainAscii ? !reader.Parse<kAscii>(stream, *handler).IsError()
+                          : !reader.Parse<kFlags>(stream, *handler).IsError();
+    }
+    return read && handler->topIsObject;
 }
 
 // A draw command: the top-level "domain" and "command", the members of
@@ -387,9 +423,13 @@ bool readSynchronize(QByteArray *utf8, Head *head, QString *state,
     if (!plainText(utf8->constData(), utf8->size()))
         return false;
     SynchronizeReader reader;
+    const bool plainAscii = ascii(utf8->constData(), utf8->size());
     rapidjson::InsituStringStream stream(utf8->data());
     rapidjson::Reader parser;
-    if (parser.Parse<kFlags | rapidjson::kParseInsituFlag>(stream, reader).IsError() || !reader.topIsObject)
+    constexpr unsigned kInsitu = kFlags | rapidjson::kParseInsituFlag;
+    const bool read = plainAscii ? !parser.Parse<kInsitu & ~unsigned(rapidjson::kParseValidateEncodingFlag)>(stream, reader).IsError()
+                                 : !parser.Parse<kInsitu>(stream, reader).IsError();
+    if (!read || !reader.topIsObject)
         return false;
     *head = reader.head.head;
     *state = reader.state;
