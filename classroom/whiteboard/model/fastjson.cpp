@@ -22,6 +22,10 @@ namespace {
 
 constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag;
 constexpr int kMaxDepth = 1000;
+// RapidJSON's UTF-8 check reads all continuation bytes of a sequence before
+// judging them, past the terminating NUL of a text cut inside one: texts read
+// in place end in this many NUL bytes.
+constexpr int kPadding = 4;
 
 bool plainText(const char *utf8, int size)
 {
@@ -67,7 +71,7 @@ double stringNumber(const char *text, rapidjson::SizeType length)
     int fraction = -1;   // digits after the point, -1 before it
     for (; i < length; ++i) {
         const char c = text[i];
-        if (c >= '0' && c <= '9') {
+        if (c >= '0' && c <= '9' && digits < 15) {
             mantissa = mantissa * 10 + (c - '0');
             ++digits;
             if (fraction >= 0)
@@ -167,9 +171,9 @@ bool parse(const char *utf8, int size, Handler *handler)
     if (size < 64 * 1024) {
         // Small texts are read from a copy in place: strings are decoded
         // where they stand instead of being copied out one by one.
-        QVarLengthArray<char, 4096> copy(size + 1);
+        QVarLengthArray<char, 4096> copy(size + kPadding);
         std::memcpy(copy.data(), utf8, size_t(size));
-        copy[size] = '\0';
+        std::memset(copy.data() + size, 0, kPadding);
         rapidjson::InsituStringStream stream(copy.data());
         constexpr unsigned kInsitu = rapidjson::kParseInsituFlag;
         read = plainAscii ? !reader.Parse<kAscii | kInsitu>(stream, *handler).IsError()
@@ -424,6 +428,7 @@ bool readSynchronize(QByteArray *utf8, Head *head, QString *state,
         return false;
     SynchronizeReader reader;
     const bool plainAscii = ascii(utf8->constData(), utf8->size());
+    utf8->append(QByteArray(kPadding - 1, '\0'));   // and QByteArray's own NUL
     rapidjson::InsituStringStream stream(utf8->data());
     rapidjson::Reader parser;
     constexpr unsigned kInsitu = kFlags | rapidjson::kParseInsituFlag;

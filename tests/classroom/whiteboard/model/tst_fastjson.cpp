@@ -48,7 +48,7 @@ private slots:
         QTest::newRow("built polygon") << TrailCommands::polygonCommand(points.mid(0, 5), Qt::red).toUtf8();
         QTest::newRow("built ellipse") << TrailCommands::ellipseCommand(0.1, 0.2, 0.3, 0.4, -33.5, Qt::blue).toUtf8();
         QTest::newRow("numbers as numbers and odd texts")
-            << QByteArray(R"({"domain":"draw","command":"trail","content":{"trail":[{"x":0.1,"y":1e3},{"x":"+1.5","y":" 2 "},{"x":"1e-7","y":"-0.000000000000000001"},{"x":"12345678901234567890","y":"0.1234567890123456789"},{"x":"abc","y":true},{"x":null,"y":[1]}],"width":-0,"color":7,"type":"pencil"}})");
+            << QByteArray(R"({"domain":"draw","command":"trail","content":{"trail":[{"x":0.1,"y":1e3},{"x":"+1.5","y":" 2 "},{"x":"1e-7","y":"-0.000000000000000001"},{"x":"12345678901234567890","y":"0.1234567890123456789"},{"x":"4888888888888888888888","y":"123456789012345"},{"x":"-0.00000000000000000001","y":"1234567890123456"},{"x":"abc","y":true},{"x":null,"y":[1]}],"width":-0,"color":7,"type":"pencil"}})");
         QTest::newRow("entries that are not points")
             << QByteArray(R"({"domain":"draw","command":"polygon","content":{"trail":[1,"x",[],{},{"z":1,"x":"0.25"}],"width":"0.000977"}})");
         QTest::newRow("repeated keys: the last counts")
@@ -75,6 +75,8 @@ private slots:
         QTest::newRow("trailing garbage") << QByteArray(R"({"domain":"draw"} x)");
         QTest::newRow("NUL after the object") << QByteArray("{\"domain\":\"draw\"}\0{", 19);
         QTest::newRow("invalid UTF-8") << QByteArray("{\"domain\":\"dr\xff\"}");
+        QTest::newRow("cut inside a UTF-8 sequence") << QByteArray("\"\xe6");
+        QTest::newRow("object cut inside a UTF-8 sequence") << QByteArray("{\"a\":\"\xf0\x9f");
         QTest::newRow("number too large") << QByteArray(R"({"domain":"draw","width":1e400})");
         QTest::newRow("lone surrogate") << QByteArray(R"({"domain":"draw","color":"\ud800"})");
         QTest::newRow("deep nesting") << QByteArray(R"({"a":)") + QByteArray(1200, '[') + QByteArray(1200, ']') + "}";
