@@ -97,6 +97,27 @@ struct Walker : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Walker<Derived>>
 {
     int depth = 0;
     bool topIsObject = false;
+    // Keys seen in the open object at depths 1 to 4, as hashes. QJsonObject
+    // does not settle repeated keys in one consistent way, so an object
+    // that repeats a key is left to it.
+    static constexpr int kTrackedDepth = 4;
+    QVarLengthArray<std::uint64_t, 16> keys[kTrackedDepth + 1];
+
+    bool newKey(const char *s, rapidjson::SizeType n)
+    {
+        if (depth > kTrackedDepth)
+            return true;
+        std::uint64_t hash = 14695981039346656037ULL;
+        for (rapidjson::SizeType i = 0; i < n; ++i)
+            hash = (hash ^ static_cast<unsigned char>(s[i])) * 1099511628211ULL;
+        QVarLengthArray<std::uint64_t, 16> &seen = keys[depth];
+        for (std::uint64_t k : seen) {
+            if (k == hash)
+                return false;
+        }
+        seen.append(hash);
+        return true;
+    }
 
     Derived &self() { return static_cast<Derived &>(*this); }
 
@@ -115,9 +136,11 @@ struct Walker : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Walker<Derived>>
             topIsObject = true;
         if (++depth > kMaxDepth)
             return false;
+        if (depth <= kTrackedDepth)
+            keys[depth].clear();
         return self().open(true);
     }
-    bool Key(const char *s, rapidjson::SizeType n, bool) { return self().key(s, n); }
+    bool Key(const char *s, rapidjson::SizeType n, bool) { return newKey(s, n) && self().key(s, n); }
     bool EndObject(rapidjson::SizeType) { self().close(); --depth; return true; }
     bool StartArray()
     {

@@ -11,11 +11,12 @@
 // built on RapidJSON's streaming parser. Each one reads UTF-8 and gives the
 // same result as reading the text with QJsonDocument, or declines (returns
 // false) and leaves the text to QJsonDocument: malformed text, a NUL byte,
-// lone surrogate escapes, numbers out of range, nesting deeper than 1000.
+// lone surrogate escapes, numbers out of range, nesting deeper than 1000, a
+// key repeated within one object of the first four levels.
 namespace FastJson {
 
 // The top-level "domain" and "command" of a JSON object (empty when missing
-// or not strings; the last of repeated keys counts, as in QJsonObject).
+// or not strings).
 struct Head
 {
     QString domain;

@@ -51,8 +51,6 @@ private slots:
             << QByteArray(R"({"domain":"draw","command":"trail","content":{"trail":[{"x":0.1,"y":1e3},{"x":"+1.5","y":" 2 "},{"x":"1e-7","y":"-0.000000000000000001"},{"x":"12345678901234567890","y":"0.1234567890123456789"},{"x":"4888888888888888888888","y":"123456789012345"},{"x":"-0.00000000000000000001","y":"1234567890123456"},{"x":"abc","y":true},{"x":null,"y":[1]}],"width":-0,"color":7,"type":"pencil"}})");
         QTest::newRow("entries that are not points")
             << QByteArray(R"({"domain":"draw","command":"polygon","content":{"trail":[1,"x",[],{},{"z":1,"x":"0.25"}],"width":"0.000977"}})");
-        QTest::newRow("repeated keys: the last counts")
-            << QByteArray(R"({"domain":"page","domain":"draw","command":"trail","content":{"trail":[{"x":1,"y":"2","x":"-0.5"}],"width":"1e-3","trail":[{"y":0.125}],"type":"eraser"},"content":{"width":"2","color":"ff0000","trail":{}}})");
         QTest::newRow("content not an object") << QByteArray(R"({"domain":"draw","command":"ellipse","content":[{"rectX":1}]})");
         QTest::newRow("ellipse members as objects") << QByteArray(R"({"domain":"draw","command":"ellipse","content":{"rectX":{"a":1},"rectY":"0.5","rectWidth":[2],"rectHeight":0.25,"angle":"90"}})");
         QTest::newRow("other domain") << QByteArray(R"({"domain":"page","command":"trail","content":{"trail":[{"x":1,"y":1}]}})");
@@ -81,6 +79,13 @@ private slots:
         QTest::newRow("lone surrogate") << QByteArray(R"({"domain":"draw","color":"\ud800"})");
         QTest::newRow("deep nesting") << QByteArray(R"({"a":)") + QByteArray(1200, '[') + QByteArray(1200, ']') + "}";
         QTest::newRow("empty") << QByteArray();
+        // QJsonObject keeps the last of two repeated keys but not always of
+        // three: such objects are left to it.
+        QTest::newRow("repeated keys")
+            << QByteArray(R"({"domain":"page","domain":"draw","command":"trail","content":{"trail":[{"x":1,"y":"2","x":"-0.5"}],"width":"1e-3","trail":[{"y":0.125}],"type":"eraser"},"content":{"width":"2","color":"ff0000","trail":{}}})");
+        QTest::newRow("repeated keys, three times")
+            << QByteArray(R"({"domain":"draw","command":"ellipse","content":{"rectX":"0.00","recte":"30.000000","width":"0.000977","color":"00.300000","rectWidth":"0color.100000","rectHeight":"00000","angle":"30.000000","width":"200 00","rectY":"0.300000","recte":"30.000000","width":"0.000977","color":"00.300000","rectWidth":"0color.100000","rectHeight":"00000","angle":"30.000000","width":"0.000977","color":"0000ff"}})");
+        QTest::newRow("repeated key in a point") << QByteArray(R"({"domain":"draw","command":"trail","content":{"trail":[{"x":1,"x":2}]}})");
     }
 
     void declinesWhatItCannotReadTheSame()
@@ -102,8 +107,8 @@ private slots:
 
     void synchronizeEntriesAndState()
     {
-        const QByteArray text = "{\"command\":\"synchronize\",\"domain\":\"server\",\"content\":{\"commands\":[\"old\"],"
-                                "\"state\":\"partial\",\"content\":1,\"commands\":[\"1#9:5{\\\"a\\\":\\\"\\u00e9\\\"}\",5,{\"x\":[\"y\"]},\"\",null,\"\xe4\xb8\xad\"],\"state\":\"complete\"}}";
+        const QByteArray text = "{\"command\":\"synchronize\",\"domain\":\"server\",\"content\":{"
+                                "\"state\":\"partial\",\"other\":1,\"commands\":[\"1#9:5{\\\"a\\\":\\\"\\u00e9\\\"}\",5,{\"x\":[\"y\"]},\"\",null,\"\xe4\xb8\xad\"]}}";
         QByteArray inPlace = text;
         FastJson::Head head;
         QString state;
@@ -111,7 +116,7 @@ private slots:
         QVERIFY(FastJson::readSynchronize(&inPlace, &head, &state, [&](const QString &e) { entries.append(e); }));
         QCOMPARE(head.domain, QStringLiteral("server"));
         QCOMPARE(head.command, QStringLiteral("synchronize"));
-        QCOMPARE(state, QStringLiteral("complete"));
+        QCOMPARE(state, QStringLiteral("partial"));
         const QJsonArray qt = QJsonDocument::fromJson(text).object().value("content").toObject().value("commands").toArray();
         QCOMPARE(entries.size(), qt.size());
         QCOMPARE(entries.at(0), QString::fromUtf8("1#9:5{\"a\":\"\xc3\xa9\"}"));
