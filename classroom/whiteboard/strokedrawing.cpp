@@ -72,7 +72,7 @@ namespace {
 // Largest distance, in pixels, by which a dropped point may lie off the
 // line drawn instead, and by which a bevel may fall short of a round join.
 constexpr double kPixelTolerance = 0.03;
-// A run of dropped points is never longer than this (keeps the check linear).
+// A run of dropped points is never longer than this (bounds the checks per point).
 constexpr int kMaxRun = 24;
 
 struct DevicePoint
