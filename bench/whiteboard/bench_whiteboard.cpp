@@ -5,6 +5,7 @@
 #include "shell/studentdata.h"
 #include "shell/temporaryparameter.h"
 #include "whiteboard/getoffsetimage.h"
+#include "whiteboard/strokelayer.h"
 #include "whiteboard/trailboard.h"
 #include "whiteboard/model/trailcommands.h"
 
@@ -101,7 +102,32 @@ void BM_ShowPage(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * strokes);
 }
-BENCHMARK(BM_ShowPage)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+// The replay runs on both cores: wall-clock time, and the CPU time of all
+// threads.
+BENCHMARK(BM_ShowPage)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
+// The layer replay alone (commands already read), on one band or on two
+// bands in parallel: a fresh 1920 x 1080 layer per iteration.
+void BM_ReplayLayer(benchmark::State &state)
+{
+    const int strokes = int(state.range(0));
+    const int bands = int(state.range(1));
+    const MessageModel page = strokePage(strokes);
+    QVector<TrailCommands::DrawCommand> parsed;
+    for (const Msg &m : page.commands)
+        parsed << TrailCommands::parseDrawCommand(m.command);
+    TrailCommands::BoardGeometry board;
+    board.boardHeight = 1080;
+    board.imageHeight = 1080;
+    StrokeLayer layer;
+    for (auto _ : state) {
+        layer.reset(QSize(1920, 1080));
+        layer.replayAll(parsed, 0, board, 1.0, bands);
+    }
+    state.SetItemsProcessed(state.iterations() * strokes);
+}
+BENCHMARK(BM_ReplayLayer)->Args({1000, 1})->Args({1000, 2})->Args({10000, 1})->Args({10000, 2})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // Turning between two pages already shown, nothing changed: one page show
 // per iteration.
@@ -158,7 +184,7 @@ void BM_ReplayAtNewSize(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * strokes);
 }
-BENCHMARK(BM_ReplayAtNewSize)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplayAtNewSize)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "shell/studentdata.h"
 #include "shell/temporaryparameter.h"
 #include "whiteboard/model/commandkind.h"
+#include "whiteboard/model/fastjson.h"
 #include "whiteboard/model/jsontext.h"
 #include "whiteboard/model/trailcommands.h"
 #include "zqtcpsocket.h"
@@ -174,6 +175,36 @@ void SocketHandler::parseMsg(const QString &sequence, const QString &sender, con
 
 void SocketHandler::dispatch(const QString &sequence, const QString &sender, const QStringRef &body)
 {
+    // Strokes, the bulk of the traffic, and synchronize answers, the largest
+    // messages, are read with the fast reader; everything else (and any text
+    // it declines) as a JSON tree.
+    QByteArray utf8 = body.toUtf8();
+    FastJson::Head head;
+    if (FastJson::readHead(utf8.constData(), utf8.size(), &head)) {
+        if (head.domain == QLatin1String("draw") && CommandKind::isStroke(head.command)) {
+            noteApplied(sequence);
+            const QString text = body.toString();
+            emitModelEvents(m_documents.excuteStroke(text, head.command, sender));
+            emit sigDrawLine(text);
+            return;
+        }
+        if (head.domain == QLatin1String("server") && head.command == QLatin1String("synchronize")) {
+            // Entries are applied as the reader hands them out, once it has
+            // checked the whole text.
+            QString state;
+            bool started = false;
+            const bool read = FastJson::readSynchronize(&utf8, &head, &state, [&](const QString &entry) {
+                if (!started)
+                    m_documents.setSynchronising(true);
+                started = true;
+                applySynchronizeEntry(entry);
+            });
+            if (read) {
+                finishSynchronize(state);
+                return;
+            }
+        }
+    }
     const MessageFormat::Body parsed = MessageFormat::parseBody(body);
     if (parsed.status == MessageFormat::Body::Invalid) {
         qDebug().noquote() << "SocketHandler::parseMsg::error" << parsed.error << body.left(300).toString();
@@ -332,39 +363,47 @@ void SocketHandler::handleSynchronize(const QJsonObject &content)
 {
     m_documents.setSynchronising(true);
     const QJsonArray commands = content.value(QLatin1String("commands")).toArray();
-    for (const QJsonValue &value : commands) {
-        if (!value.isString()) {
-            qDebug() << "SocketHandler::parseMsg::synchronize: entry is not a text, skipped";
-            continue;
-        }
-        const QString entry = value.toString();
-        const MessageFormat::Envelope envelope = MessageFormat::splitEnvelope(entry);
-        if (!envelope.valid) {
-            qDebug().noquote() << "SocketHandler::parseMsg::synchronize: not an envelope:" << entry.left(300);
-            continue;
-        }
-        if (entry.contains(QLatin1String("startClass")))
-            m_params->m_startClassTimelen = envelope.timeStamp;
-        if (entry.contains(QLatin1String("avControl"))) {
-            m_params->m_mediaControlTime = envelope.timeStamp.toLongLong();
-            const QJsonObject av = MessageFormat::parseBody(envelope.body).content.toObject();
-            m_params->m_avPlaySetting = {field(av, "avType"), field(av, "startTime"), field(av, "controlType"),
-                                         field(av, "avUrl")};
-        }
-        // Already applied when it came live while entering, or replayed from
-        // the recorded history before the link was up.
-        const bool replayed = takeReplayed(envelope.sender, envelope.body);
-        if (!replayed && !m_appliedWhileEntering.contains(envelope.sequence.toLongLong()))
-            excuteMsg(envelope.body, envelope.sender);
-        // What a synchronisation brought counts as received: the next one
-        // (after another drop) must not bring it again, or its strokes would
-        // land a second time, on whatever page is current then.
-        const qint64 sequence = envelope.sequence.toLongLong();
-        if (sequence > 0)
-            m_resumeFrom = sequence;
-    }
+    for (const QJsonValue &value : commands)
+        applySynchronizeEntry(value.isString() ? value.toString() : QString());
+    finishSynchronize(field(content, "state"));
+}
 
-    if (field(content, "state") == QLatin1String("complete")) {
+void SocketHandler::applySynchronizeEntry(const QString &entry)
+{
+    if (entry.isNull()) {
+        qDebug() << "SocketHandler::parseMsg::synchronize: entry is not a text, skipped";
+        return;
+    }
+    const MessageFormat::Envelope envelope = MessageFormat::splitEnvelope(entry);
+    if (!envelope.valid) {
+        qDebug().noquote() << "SocketHandler::parseMsg::synchronize: not an envelope:" << entry.left(300);
+        return;
+    }
+    if (entry.contains(QLatin1String("startClass")))
+        m_params->m_startClassTimelen = envelope.timeStamp;
+    if (entry.contains(QLatin1String("avControl"))) {
+        m_params->m_mediaControlTime = envelope.timeStamp.toLongLong();
+        const QJsonObject av = MessageFormat::parseBody(envelope.body).content.toObject();
+        m_params->m_avPlaySetting = {field(av, "avType"), field(av, "startTime"), field(av, "controlType"),
+                                     field(av, "avUrl")};
+    }
+    // Already applied when it came live while entering, or replayed from
+    // the recorded history before the link was up.
+    const bool replayed = takeReplayed(envelope.sender, envelope.body);
+    if (!replayed && !m_appliedWhileEntering.contains(envelope.sequence.toLongLong()))
+        excuteMsg(envelope.body, envelope.sender);
+    // What a synchronisation brought counts as received: the next one
+    // (after another drop) must not bring it again, or its strokes would
+    // land a second time, on whatever page is current then.
+    const qint64 sequence = envelope.sequence.toLongLong();
+    if (sequence > 0)
+        m_resumeFrom = sequence;
+}
+
+void SocketHandler::finishSynchronize(const QString &state)
+{
+    m_documents.setSynchronising(true);
+    if (state == QLatin1String("complete")) {
         setPhase(LinkPhase::Synchronising);
         sendDirectSequenced(MessageFormat::onlineStateRequest(m_sequencer.takeNumber()));
         m_includeSelf = QStringLiteral("0");

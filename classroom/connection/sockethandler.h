@@ -177,6 +177,10 @@ private:
     void handleControl(const QString &command, const QString &body, const QJsonValue &content,
                        const QString &sender);
     void handleSynchronize(const QJsonObject &content);
+    // One entry of a synchronize answer (a null text: not a text, skipped),
+    // and the end of the answer with its "state".
+    void applySynchronizeEntry(const QString &entry);
+    void finishSynchronize(const QString &state);
     void handleOnlineState(const QJsonValue &content);
     void handleStartClass(const QJsonObject &content);
     void handleDeviceInfos(const QJsonValue &content);

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QPointF>
 #include <QRectF>
+#include <QTransform>
 #include <QVector>
 
 class QPainter;
@@ -28,6 +29,12 @@ void appendSplineSegment(const QPointF &p, const QPointF &q, const QPointF &r, Q
 // Empty input gives an empty result.
 QVector<QPointF> smoothPolyline(const QVector<QPointF> &raw);
 
+// The same polyline for a layer scaled by scaleX, scaleY, with fewer points:
+// per spline segment every 1st, 2nd, 5th or 10th of its points, as few as
+// keep the line within a thirtieth of a pixel of the curve. Points shared by
+// consecutive segments appear once.
+QVector<QPointF> smoothPolyline(const QVector<QPointF> &raw, double scaleX, double scaleY);
+
 // The smoothed tail of a stroke in progress: the last three raw points (all of
 // them when fewer), i.e. one spline segment once the stroke has three points.
 QVector<QPointF> smoothTail(const QVector<QPointF> &raw);
@@ -43,12 +50,23 @@ constexpr double kBigEraserSize = 0.03;
 // Clear composition so the stroke punches transparent holes.
 void setUpPainter(QPainter *painter, const QSizeF &size, const QColor &color, double width, bool erase);
 
-// Draws points as one polyline; fewer than two points draw nothing.
+// Indices of the points drawn for points (view units) on a layer scaled by
+// scaleX, scaleY: the first, the last, and those without which the line would
+// move by more than a thirtieth of a pixel. The smoothed polyline has 11 points
+// per mouse step, usually far less than a pixel apart.
+QVector<int> keptPoints(const QVector<QPointF> &points, double scaleX, double scaleY);
+
+// Draws points as a polyline with the painter's pen (set up by setUpPainter):
+// the kept points only, cut at sharp turns into pieces whose round caps make
+// the corner round. Fewer than two points draw nothing.
 void drawPolyline(QPainter *painter, const QVector<QPointF> &points);
+// Draws the smoothed stroke of raw points (see smoothPolyline) the same way.
+void drawStroke(QPainter *painter, const QVector<QPointF> &raw);
 
 // Draws an ellipse given in view units: rect (x, y, width, height) rotated by
-// angle degrees clockwise about its centre. The painter must be unscaled (the
-// pen comes from setUpPainter, whose scale is replaced here).
-void drawRotatedEllipse(QPainter *painter, const QSizeF &size, const QRectF &rect, double angle);
+// angle degrees clockwise about its centre. The pen comes from setUpPainter,
+// whose scale is replaced here by base (the painter's transform before it).
+void drawRotatedEllipse(QPainter *painter, const QSizeF &size, const QRectF &rect, double angle,
+                        const QTransform &base = QTransform());
 
 } // namespace StrokeDrawing

@@ -35,6 +35,12 @@ public:
     bool replay(const QString &command, const TrailCommands::BoardGeometry &board, double penScale);
     // The same for a command already read with TrailCommands::parseDrawCommand.
     bool replay(const TrailCommands::DrawCommand &cmd, const TrailCommands::BoardGeometry &board, double penScale);
+    // Replays commands [from, end) in order. Many commands are drawn on
+    // horizontal bands of the layer at once, one thread per band (bands at
+    // most: 0 for one per core); every band replays, in order, the commands
+    // that reach into it, so the result is that of one replay after another.
+    void replayAll(const QVector<TrailCommands::DrawCommand> &commands, int from,
+                   const TrailCommands::BoardGeometry &board, double penScale, int bands = 0);
 
     // Paints the layer stretched over target (smooth, aspect ratio ignored).
     void paintOnto(QPainter *painter, const QSizeF &target) const;

@@ -184,8 +184,9 @@ void TrailBoard::mouseMoveEvent(QMouseEvent *event)
         m_stroke.append(m_lastPoint);
         const bool erase = m_pen.operateStatus == PenState::Eraser;
         const double width = erase ? m_pen.eraserSize : m_pen.brushSize * penScale();
+        // The last spline segment, drawn as a replay of the stroke draws it.
+        m_layer.drawStroke(m_stroke.mid(qMax(0, m_stroke.size() - 3)), m_pen.penColor, width, erase);
         const QVector<QPointF> segment = StrokeDrawing::smoothTail(m_stroke);
-        m_layer.drawPolyline(segment, m_pen.penColor, width, erase);
         // Only the new segment changed: repaint just its surroundings.
         const QRectF bounds = QPolygonF(segment).boundingRect();
         const double margin = width * qMax(this->width(), height()) + 2;
@@ -313,7 +314,8 @@ void TrailBoard::rerender()
     QImage cached;
     LayerCache::Parsed parsed;
     const int done = m_layerCache.find(setting, m_shownPage.commands, &cached, &parsed);
-    if (done >= 0)
+    // A cached empty layer would only be copied at the first stroke.
+    if (done > 0 || (done == 0 && m_shownPage.commands.isEmpty()))
         m_layer.restore(cached);
     else
         m_layer.reset(setting.size);
@@ -321,8 +323,7 @@ void TrailBoard::rerender()
     parsed.reserve(count);
     for (int i = parsed.size(); i < count; ++i)
         parsed.append(TrailCommands::parseDrawCommand(m_shownPage.commands.at(i).command));
-    for (int i = qMax(0, done); i < count; ++i)
-        m_layer.replay(parsed.at(i), setting.board, setting.penScale);
+    m_layer.replayAll(parsed, qMax(0, done), setting.board, setting.penScale);
     m_layerCache.store(setting, m_shownPage.commands, m_layer.image(), parsed);
     update();
 }

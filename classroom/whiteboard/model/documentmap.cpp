@@ -1,6 +1,7 @@
 #include "documentmap.h"
 
 #include "commandkind.h"
+#include "fastjson.h"
 #include "jsontext.h"
 
 #include <QDebug>
@@ -41,13 +42,34 @@ DocumentMap::DocumentMap()
 ModelUpdate DocumentMap::excuteMsg(const QString &command, const QString &senderId)
 {
     ModelUpdate update;
+    const QByteArray utf8 = command.toUtf8();
+    // Strokes, nearly all of a lesson's commands, need only their domain and
+    // command name: read those with the fast reader and skip the JSON tree.
+    FastJson::Head head;
+    if (FastJson::readHead(utf8.constData(), utf8.size(), &head) && head.domain == QLatin1String("draw")
+        && CommandKind::isStroke(head.command))
+        return excuteStroke(command, head.command, senderId);
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(command.toUtf8(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(utf8, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
         qDebug().noquote() << "DocumentMap::excuteMsg::error" << error.errorString() << command;
         return update;
     }
     return excuteMsg(command, doc.object(), senderId);
+}
+
+ModelUpdate DocumentMap::excuteStroke(const QString &command, const QString &name, const QString &senderId)
+{
+    ModelUpdate update;
+    update.valid = true;
+    update.domain = QStringLiteral("draw");
+    update.command = name;
+    update.handled = true;
+    update.isStroke = true;
+    if (MessageModel *page = currentPagePtr())
+        page->commands.append(Msg(command, senderId));
+    clampPageIndex();
+    return update;
 }
 
 ModelUpdate DocumentMap::excuteMsg(const QString &command, const QJsonObject &object,

@@ -62,6 +62,9 @@ public:
     // the text that is stored on the page.
     ModelUpdate excuteMsg(const QString &command, const QJsonObject &object,
                           const QString &senderId);
+    // The same for a stroke ("draw" of a trail, polygon or ellipse, name)
+    // whose text the caller has checked to be a well-formed JSON object.
+    ModelUpdate excuteStroke(const QString &command, const QString &name, const QString &senderId);
 
     // Local command preparation: a "courware" text made while "DEFAULT"
     // exists gets its first "pageIndex":"1" replaced by the DEFAULT page count.

@@ -1,5 +1,6 @@
 #include "trailcommands.h"
 
+#include "fastjson.h"
 #include "jsontext.h"
 
 #include <QJsonArray>
@@ -248,9 +249,24 @@ QString ellipseCommand(double rectX, double rectY, double rectWidth, double rect
 
 DrawCommand parseDrawCommand(const QString &command)
 {
+    return parseDrawCommand(command.toUtf8());
+}
+
+DrawCommand parseDrawCommand(const QByteArray &utf8)
+{
+    DrawCommand result;
+    if (FastJson::readDrawCommand(utf8.constData(), utf8.size(), &result))
+        return result;
+    // Texts the fast reader declines: QJsonDocument decides (and rejects
+    // nearly all of them).
+    return parseDrawCommandWithQt(utf8);
+}
+
+DrawCommand parseDrawCommandWithQt(const QByteArray &utf8)
+{
     DrawCommand result;
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(command.toUtf8(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(utf8, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return result;
     const QJsonObject object = doc.object();

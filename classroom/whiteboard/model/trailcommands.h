@@ -109,5 +109,9 @@ struct DrawCommand
 // Reads one command text; anything that is not a JSON object of domain
 // "draw" gives Invalid. Missing values read as 0 / empty.
 DrawCommand parseDrawCommand(const QString &command);
+DrawCommand parseDrawCommand(const QByteArray &utf8);
+// The same read with QJsonDocument only (parseDrawCommand uses a faster
+// reader and gives the same result; kept as the reference).
+DrawCommand parseDrawCommandWithQt(const QByteArray &utf8);
 
 } // namespace TrailCommands

@@ -4,6 +4,7 @@
 #include "whiteboard/model/trailcommands.h"
 
 #include <QPainter>
+#include <cmath>
 #include <QtTest>
 
 // Drawing core shared by both boards: spline tables, the layer and the pen
@@ -124,6 +125,102 @@ private slots:
         QVERIFY(layer.replay(ellipse, g, 1.0));
         QVERIFY(alphaNear(layer.image(), 0.5, 0.6) > 0);   // top of the circle
         QCOMPARE(alphaAt(layer.image(), 0.5, 0.7), 0);      // its centre stays empty
+    }
+
+    // Strokes are drawn with fewer points than the smoothed polyline and with
+    // bevel joins cut at sharp turns; the pixels must stay those of the full
+    // polyline with round joins (edges may move by a fraction of a pixel).
+    void strokeMatchesTheFullRoundJoinedPolyline_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<bool>("cusps");
+        QTest::newRow("thin wave") << 0.000977 << false;
+        QTest::newRow("thick wave") << 0.007812 << false;
+        QTest::newRow("thick zigzag with cusps") << 0.007812 << true;
+        QTest::newRow("eraser zigzag") << 0.02 << true;
+    }
+
+    void strokeMatchesTheFullRoundJoinedPolyline()
+    {
+        QFETCH(double, width);
+        QFETCH(bool, cusps);
+        const QSize size(960, 540);
+        QVector<QPointF> raw;
+        for (int i = 0; i < 60; ++i) {
+            const double x = cusps ? 0.3 + 0.25 * ((i % 4) / 3.0) + 0.002 * i : 0.05 + i * 0.015;
+            const double y = cusps ? 0.2 + 0.01 * i : 0.5 + 0.3 * std::sin(i / 4.0);
+            raw << QPointF(x, y);
+        }
+        QImage reference(size, QImage::Format_ARGB32_Premultiplied);
+        reference.fill(Qt::transparent);
+        {
+            QPainter painter(&reference);
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.scale(size.width(), size.height());
+            painter.setPen(QPen(Qt::black, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            const QVector<QPointF> all = StrokeDrawing::smoothPolyline(raw);
+            painter.drawPolyline(all.constData(), all.size());
+        }
+        StrokeLayer layer;
+        layer.reset(size);
+        layer.drawStroke(raw, Qt::black, width, false);
+        const QImage drawn = layer.image();
+
+        int inked = 0;
+        int differ = 0;
+        int largest = 0;
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                const int a = qAlpha(reference.pixel(x, y));
+                const int b = qAlpha(drawn.pixel(x, y));
+                inked += a > 128 ? 1 : 0;
+                differ += (a > 128) != (b > 128) ? 1 : 0;
+                largest = qMax(largest, qAbs(a - b));
+            }
+        }
+        QVERIFY(inked > 500);
+        QVERIFY2(differ * 50 < inked, qPrintable(QStringLiteral("%1 of %2 pixels differ").arg(differ).arg(inked)));
+        // Edges move by a fraction of a pixel: no pixel turns from ink to empty.
+        QVERIFY2(largest < 128, qPrintable(QStringLiteral("alpha differs by %1").arg(largest)));
+    }
+
+    // A long replay runs on bands of the layer in parallel; its pixels are
+    // those of the same commands replayed one after another.
+    void bandedReplayEqualsOneAfterAnother()
+    {
+        TrailCommands::BoardGeometry g;
+        g.boardHeight = 540;
+        QVector<TrailCommands::DrawCommand> commands;
+        for (int i = 0; i < 300; ++i) {
+            QVector<QPointF> points;
+            for (int p = 0; p < 12; ++p)
+                points << QPointF(0.05 + ((i * 37) % 90) / 100.0 + p * 0.004, ((i * 53) % 100) / 100.0 + 0.03 * std::sin(p + i));
+            const bool eraser = i % 7 == 6;
+            QString text;
+            if (i % 23 == 5)
+                text = TrailCommands::ellipseCommand(points.first().x(), points.first().y(), 0.1, 0.3, i, Qt::blue);
+            else if (i % 19 == 3)
+                text = TrailCommands::polygonCommand(points, Qt::green);
+            else
+                text = TrailCommands::trailCommand(points, i % 3 ? 0.003906 : 0.007812 * 4, QColor::fromHsv(i % 360, 200, 200), eraser);
+            commands << TrailCommands::parseDrawCommand(text);
+        }
+        StrokeLayer single;
+        single.reset(QSize(960, 540));
+        for (const TrailCommands::DrawCommand &cmd : commands)
+            single.replay(cmd, g, 1.0);
+        for (int bands : {1, 2, 5}) {
+            StrokeLayer banded;
+            banded.reset(QSize(960, 540));
+            banded.replayAll(commands, 0, g, 1.0, bands);
+            QCOMPARE(banded.image(), single.image());
+        }
+        // From the middle, on top of the first half.
+        StrokeLayer tail;
+        tail.reset(QSize(960, 540));
+        tail.replayAll(commands.mid(0, 150), 0, g, 1.0, 3);
+        tail.replayAll(commands, 150, g, 1.0, 3);
+        QCOMPARE(tail.image(), single.image());
     }
 
     void paletteAndCursorTable()
