@@ -418,7 +418,8 @@ private:
         view->resize(760, 620);
         view->setSource(qmlFile(file));
         view->show();
-        QTest::qWaitForWindowExposed(view);
+        if (!QTest::qWaitForWindowExposed(view))
+            qWarning("screen %s was not exposed", qPrintable(file));
         return view;
     }
     // By object name, through the object tree and the item tree (the
