@@ -11,14 +11,13 @@
 #include "shell/windowlayout.h"
 #include "singleinstance.h"
 #include "startup.h"
-#include "whiteboard/getoffsetimage.h"
 #include "whiteboard/trailboard.h"
+#include "windowcontext.h"
 
 #include <QApplication>
 #include <QDebug>
 #include <QIcon>
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QScreen>
 
 namespace {
@@ -30,34 +29,6 @@ QString iconForTaskbarHeight(int taskbarHeight)
     if (taskbarHeight >= 96)
         return QStringLiteral(":/images/stu128.ico");
     return QStringLiteral(":/images/stu64.ico");
-}
-
-void setLayoutProperties(QQmlContext *context, const WindowLayout &l, bool lessonIsFinished)
-{
-    context->setContextProperty(QStringLiteral("disibleOss"), QStringLiteral("true"));
-    context->setContextProperty(QStringLiteral("fullWidths"), l.fullWidths);
-    context->setContextProperty(QStringLiteral("fullHeights"), l.fullHeights);
-    context->setContextProperty(QStringLiteral("fullWidth"), l.fullWidth);
-    context->setContextProperty(QStringLiteral("fullHeight"), l.fullHeight);
-    context->setContextProperty(QStringLiteral("fullWidthX"), l.fullWidthX);
-    context->setContextProperty(QStringLiteral("fullHeightY"), l.fullHeightY);
-    context->setContextProperty(QStringLiteral("midWidth"), l.midWidth);
-    context->setContextProperty(QStringLiteral("midHeight"), l.midHeight);
-    context->setContextProperty(QStringLiteral("midWidthX"), l.midWidthX);
-    context->setContextProperty(QStringLiteral("midHeightY"), l.midHeightY);
-    context->setContextProperty(QStringLiteral("midHeightYs"), l.midHeightYs);
-    context->setContextProperty(QStringLiteral("leftWidth"), l.leftWidth);
-    context->setContextProperty(QStringLiteral("leftHeight"), l.leftHeight);
-    context->setContextProperty(QStringLiteral("leftMidWidth"), l.leftMidWidth);
-    context->setContextProperty(QStringLiteral("leftMidHeight"), l.leftMidHeight);
-    context->setContextProperty(QStringLiteral("leftWidthX"), l.leftWidthX);
-    context->setContextProperty(QStringLiteral("leftWidthY"), l.leftWidthY);
-    context->setContextProperty(QStringLiteral("rightWidth"), l.rightWidth);
-    context->setContextProperty(QStringLiteral("rightHeight"), l.rightHeight);
-    context->setContextProperty(QStringLiteral("rightWidthX"), l.rightWidthX);
-    context->setContextProperty(QStringLiteral("rightWidthY"), l.rightWidthY);
-    context->setContextProperty(QStringLiteral("lessonIsFinished"), lessonIsFinished);
-    context->setContextProperty(QStringLiteral("currentIsOldVersion"), ProcessGlobals::instance().currentIsOldVersion);
 }
 
 } // namespace
@@ -116,22 +87,12 @@ int main(int argc, char *argv[])
                               .arg(ProcessGlobals::instance().currentIsOldVersion ? QStringLiteral("16:10") : QStringLiteral("16:9"));
     registerClassroomQmlTypes();
 
-    data->m_boardHeight = layout.midHeight * 0.82;
-    data->m_boardWidth = layout.midWidth * 0.82;
-    data->m_fullWidthScaled = layout.fullWidth * 0.89;
-    data->m_fullHeightScaled = layout.fullHeight * 0.89;
-
     app.setWindowIcon(QIcon(iconForTaskbarHeight(geometry.height() - screen->availableGeometry().height())));
 
     QQmlApplicationEngine engine;
     DebugLog::trace(QStringLiteral("main:: initializeVideo"));
     OperationChannel::instance();
-    engine.rootContext()->setContextProperty(QStringLiteral("mediaTeacherId"), data->m_teacher.id);
-
-    setLayoutProperties(engine.rootContext(), layout, lessonIsFinished);
-    GetOffsetImage *offsetImage = GetOffsetImage::instance();
-    engine.rootContext()->setContextProperty(QStringLiteral("getOffSetImage"), offsetImage);
-    engine.addImageProvider(QStringLiteral("offsetImage"), offsetImage->imageProvider());
+    prepareClassroomWindow(engine, layout, lessonIsFinished);
 
     engine.load(QUrl(QStringLiteral("qrc:/main.qml")));
     if (engine.rootObjects().isEmpty()) {

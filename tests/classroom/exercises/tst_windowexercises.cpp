@@ -5,8 +5,8 @@
 #include "sandbox.h"
 #include "shell/studentdata.h"
 #include "shell/windowlayout.h"
-#include "whiteboard/getoffsetimage.h"
 #include "whiteboard/trailboard.h"
+#include "windowcontext.h"
 
 #include <QApplication>
 #include <QDir>
@@ -42,21 +42,8 @@ private slots:
         data->parse(m_sandbox.launchText());
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         const WindowLayout layout = computeWindowLayout(screen.width(), screen.height(), false);
-        data->m_boardWidth = layout.midWidth * 0.82;
-        data->m_boardHeight = layout.midHeight * 0.82;
-        data->m_fullWidthScaled = layout.fullWidth * 0.89;
-        data->m_fullHeightScaled = layout.fullHeight * 0.89;
-
         registerClassroomQmlTypes();
-        QQmlContext *context = m_engine.rootContext();
-        context->setContextProperty(QStringLiteral("fullWidth"), layout.fullWidth);
-        context->setContextProperty(QStringLiteral("fullHeight"), layout.fullHeight);
-        context->setContextProperty(QStringLiteral("midWidth"), layout.midWidth);
-        context->setContextProperty(QStringLiteral("midHeight"), layout.midHeight);
-        context->setContextProperty(QStringLiteral("mediaTeacherId"), data->m_teacher.id);
-        GetOffsetImage *images = GetOffsetImage::instance();
-        context->setContextProperty(QStringLiteral("getOffSetImage"), images);
-        m_engine.addImageProvider(QStringLiteral("offsetImage"), images->imageProvider());
+        prepareClassroomWindow(m_engine, layout, false);
         m_engine.load(QUrl::fromLocalFile(qEnvironmentVariable("QIRO_SOURCE_DIR") + QStringLiteral("/classroom/qml/main.qml")));
         QVERIFY(!m_engine.rootObjects().isEmpty());
         m_window = qobject_cast<QQuickWindow *>(m_engine.rootObjects().first());
