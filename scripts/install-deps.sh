@@ -11,6 +11,7 @@ packages=(
     libssl-dev libcpp-httplib-dev libbackward-cpp-dev libdw-dev libbenchmark-dev
     xvfb x11-apps imagemagick fonts-noto-cjk iputils-ping
     libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good libyuv-dev
+    libqt5svg5
 )
 
 missing=()
