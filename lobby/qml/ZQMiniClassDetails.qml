@@ -107,8 +107,9 @@ Item {
 
         Rectangle {
             id: coverBox
-            anchors { left: parent.left; top: parent.top; bottom: parent.bottom; margins: 20 }
-            width: Math.min(parent.width * 0.45, height * 4 / 3)
+            anchors { left: parent.left; top: parent.top; margins: 20 }
+            width: Math.min(parent.width * 0.42, (parent.height - 40) * 4 / 3)
+            height: width * 3 / 4
             radius: 8
             color: Theme.mainColorLight
             clip: true

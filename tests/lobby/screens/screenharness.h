@@ -87,8 +87,24 @@ public:
     // children when the next frame is prepared), so that positions are final.
     void settle() const
     {
-        if (m_view)
-            m_view->grabWindow();
+        if (!m_view)
+            return;
+        QSignalSpy frames(m_view.get(), &QQuickWindow::frameSwapped);
+        m_view->update();
+        frames.wait(5000);
+    }
+
+    // With QIRO_SCREEN_SNAPSHOTS naming a folder, saves what the window shows
+    // as <folder>/<name>.png (run on a display, e.g. QT_QPA_PLATFORM=xcb under Xvfb).
+    void snapshot(const QString &name) const
+    {
+        const QString folder = qEnvironmentVariable("QIRO_SCREEN_SNAPSHOTS");
+        if (folder.isEmpty() || !m_view)
+            return;
+        QDir().mkpath(folder);
+        const QImage picture = m_view->grabWindow();
+        if (!picture.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")))
+            qWarning() << "cannot save the snapshot" << name << picture.size();
     }
 
     // Visible here means visible on the screen: the item and all its parents.

@@ -57,6 +57,7 @@ private slots:
             ScreenHarness screen;
             QVERIFY(screen.load(QStringLiteral("ZQAskForLeaveView.qml"), properties(lessonId())));
             QVERIFY(screen.shown(QStringLiteral("leaveRulesPanel")));
+            screen.snapshot(QStringLiteral("leave-rules"));
             QVERIFY(screen.click(QStringLiteral("leaveRulesOkButton")));
             QVERIFY(!screen.shown(QStringLiteral("leaveRulesPanel")));
         }
@@ -79,6 +80,7 @@ private slots:
         QTRY_VERIFY(screen.root()->property("remainingCount").toInt() > 0);
         QVERIFY(screen.click(QStringLiteral("leaveSubmitButton")));
         QCOMPARE(screen.text(QStringLiteral("leaveErrorText")), QStringLiteral("请选择或填写请假原因"));
+        screen.snapshot(QStringLiteral("leave-no-reason"));
         QVERIFY(m_fixture.web()->requests(QStringLiteral("/app/leave/insertLeave")).isEmpty());
     }
 

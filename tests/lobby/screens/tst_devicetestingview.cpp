@@ -24,6 +24,26 @@ private slots:
     }
     void cleanupTestCase() { PingRunner::setShared(nullptr); }
 
+    void theCameraPageShowsThePicture()
+    {
+        // The sandbox's environment gives the engine its test camera.
+        ScreenHarness screen;
+        QVERIFY(screen.load(QStringLiteral("ZQDevicetesting.qml"), {}));
+        QVERIFY(screen.shown(QStringLiteral("cameraPage")));
+        QVERIFY(screen.find(QStringLiteral("cameraBox"))->property("count").toInt() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.root()->property("previewFile").toString().isEmpty(), 30000);
+        QQuickItem *preview = screen.find(QStringLiteral("cameraPreview"));
+        QTRY_COMPARE(preview->property("status").toInt(), 1); // Image.Ready
+        QVERIFY(preview->property("sourceSize").toSize().width() > 0);
+        screen.snapshot(QStringLiteral("device-camera"));
+
+        // Leaving the page stops the camera and drops the picture.
+        QVERIFY(screen.click(QStringLiteral("deviceTab_2")));
+        QTRY_VERIFY(screen.shown(QStringLiteral("micPage")));
+        QVERIFY(screen.root()->property("previewFile").toString().isEmpty());
+        screen.snapshot(QStringLiteral("device-mic"));
+    }
+
     void gradesTheNetwork_data()
     {
         // The sandbox's gateway and service host are both 127.0.0.1.
@@ -58,6 +78,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(screen.shown(QStringLiteral("networkGradeText")), 60000);
         QCOMPARE(screen.root()->property("networkGrade").toInt(), grade);
         QCOMPARE(screen.text(QStringLiteral("networkGradeText")), verdict);
+        screen.snapshot(QStringLiteral("device-network-") + QString::number(grade));
         // The machine itself counts as one.
         QCOMPARE(screen.root()->property("deviceCount").toInt(), crowded ? 255 : 1);
 

@@ -41,6 +41,7 @@ private slots:
                  m_fixture.sandbox().data()->reminders().size());
         QCOMPARE(screen.text(QStringLiteral("remindUnreadText")), QStringLiteral("1 条未读"));
         QVERIFY(!screen.shown(QStringLiteral("remindEmptyState")));
+        screen.snapshot(QStringLiteral("reminders"));
         const auto request = m_fixture.web()->requests(QStringLiteral("/app/student/remind")).last();
         QCOMPARE(request.verdict, QStringLiteral("ok"));
         QCOMPARE(request.form.value(QStringLiteral("pageIndex")), QStringLiteral("1"));
@@ -102,6 +103,7 @@ private slots:
         QVERIFY(screen.load(QStringLiteral("ZQMassgeView.qml"), properties(&reminders)));
         QTRY_VERIFY_WITH_TIMEOUT(screen.shown(QStringLiteral("remindEmptyState")), 15000);
         QVERIFY(screen.root()->property("failed").toBool());
+        screen.snapshot(QStringLiteral("reminders-failed"));
         QCOMPARE(screen.find(QStringLiteral("remindList"))->property("count").toInt(), 0);
     }
 };

@@ -42,12 +42,14 @@ private slots:
         QCOMPARE(screen->find(QStringLiteral("miniCourseGrid"))->property("count").toInt(), demo.size());
         QVERIFY(!screen->shown(QStringLiteral("miniCourseEmptyState")));
         QVERIFY(!screen->shown(QStringLiteral("miniClassDetails")));
+        screen->snapshot(QStringLiteral("mini-courses"));
 
         QVERIFY(screen->click(QStringLiteral("miniCourse_8002")));
         QTRY_VERIFY(screen->shown(QStringLiteral("miniClassDetails")));
         QTRY_COMPARE(screen->text(QStringLiteral("miniDetailsTitle")),
                      demo.at(1).toObject().value(QLatin1String("title")).toString());
         QVERIFY(!screen->shown(QStringLiteral("miniCourseGrid")));
+        screen->snapshot(QStringLiteral("mini-details"));
 
         QVERIFY(screen->click(QStringLiteral("miniDetailsBack")));
         QTRY_VERIFY(screen->shown(QStringLiteral("miniCourseGrid")));
@@ -67,6 +69,7 @@ private slots:
         QTRY_VERIFY(screen->shown(QStringLiteral("miniCatalogItem_8101")));
         // The catalogue of that class only.
         QCOMPARE(screen->find(QStringLiteral("miniCatalogList"))->property("count").toInt(), 1);
+        screen->snapshot(QStringLiteral("mini-catalogue"));
 
         QVERIFY(screen->click(QStringLiteral("miniEnterButton_8101")));
         QTRY_COMPARE(pages.count(), 1);
@@ -75,6 +78,7 @@ private slots:
                               + LobbyGlobals::instance().token),
                  qPrintable(url));
         QVERIFY(screen->shown(QStringLiteral("miniCloudRoom")));
+        screen->snapshot(QStringLiteral("mini-cloudroom"));
         QVERIFY(screen->click(QStringLiteral("miniCloudRoomClose")));
         QVERIFY(!screen->shown(QStringLiteral("miniCloudRoom")));
     }

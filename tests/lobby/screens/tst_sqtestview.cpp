@@ -31,6 +31,7 @@ private slots:
         // the older one (4101) was still waiting for its report.
         QTRY_COMPARE(screen.root()->property("status").toInt(), 4);
         QCOMPARE(screen.text(QStringLiteral("sqStatusText")), QStringLiteral("你的SQ学商测评报告已生成"));
+        screen.snapshot(QStringLiteral("sq-report"));
         QVERIFY(m_fixture.web()->requests(QStringLiteral("/pli/findevaluation")).last().verdict == QLatin1String("ok"));
 
         QVERIFY(screen.click(QStringLiteral("sqReportButton")));

@@ -80,6 +80,7 @@ private slots:
         QVERIFY(fill(*screen, oldPwd, newPwd, repeat));
         QVERIFY(screen->click(QStringLiteral("passwordSubmitButton")));
         QCOMPARE(screen->text(QStringLiteral("passwordErrorText")), hint);
+        screen->snapshot(QStringLiteral("password-refused"));
         QCOMPARE(messages.count(), 1);
         QCOMPARE(messages.first().first().toString(), hint);
         QVERIFY(m_fixture.web()->requests(m_route).isEmpty());
