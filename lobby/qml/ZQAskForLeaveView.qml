@@ -21,6 +21,7 @@ Item {
     // -1 until the service has answered.
     property int remainingCount: -1
     property int totalCount: -1
+    property bool countAsked: false
     property string reason: ""
     property string errorText: ""
     property bool busy: false
@@ -48,6 +49,7 @@ Item {
         if (!accountManager)
             return;
         var data = accountManager.getLeaveLastCount();
+        countAsked = true;
         if (data && data.leaveCount !== undefined) {
             remainingCount = Number(data.leaveCount);
             totalCount = data.totalCount !== undefined ? Number(data.totalCount) : -1;
@@ -203,7 +205,7 @@ Item {
                 font.pixelSize: Theme.fontNormal
                 color: view.remainingCount === 0 ? Theme.errorColor : Theme.secondaryTextColor
                 textFormat: Text.StyledText
-                text: view.remainingCount < 0 ? "正在查询剩余请假次数…"
+                text: view.remainingCount < 0 ? (view.countAsked ? "剩余请假次数暂时查不到" : "正在查询剩余请假次数…")
                       : "本月剩余请假次数：<font color='" + Theme.mainColor + "'><b>" + view.remainingCount + "</b></font> 次"
                         + (view.totalCount > 0 ? "（共 " + view.totalCount + " 次）" : "")
             }

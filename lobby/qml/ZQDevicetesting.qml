@@ -270,6 +270,21 @@ Item {
         }
     }
 
+    Text {
+        objectName: "deviceCloseButton"
+        anchors { right: parent.right; rightMargin: 30; top: parent.top; topMargin: 26 }
+        z: 1
+        font.pixelSize: 22
+        color: Theme.hintTextColor
+        text: "×"
+        MouseArea {
+            anchors.fill: parent
+            anchors.margins: -8
+            cursorShape: Qt.PointingHandCursor
+            onClicked: view.closeRequested()
+        }
+    }
+
     Rectangle {
         id: panel
         anchors { left: steps.right; right: parent.right; top: parent.top; bottom: parent.bottom; margins: 20 }

@@ -48,6 +48,11 @@ Item {
         loading = false;
     }
 
+    // The window calls this when the page is shown again.
+    function refresh() {
+        load(pageIndex);
+    }
+
     function isUnread(value) {
         return !(value === 1 || value === "1" || value === true);
     }

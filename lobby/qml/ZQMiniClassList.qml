@@ -38,6 +38,15 @@ Item {
         loading = false;
     }
 
+    // The window calls this when the page is shown again: back to the lists.
+    function refresh() {
+        detailCourseId = "";
+        catalogClass = null;
+        loadCourses();
+        if (tab === 1)
+            myClasses.load();
+    }
+
     function applyCourses(answer) {
         courses.clear();
         var data = answer ? answer.data : undefined;
