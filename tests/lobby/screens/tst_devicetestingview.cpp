@@ -44,6 +44,24 @@ private slots:
         screen.snapshot(QStringLiteral("device-mic"));
     }
 
+    void theMicrophonePageShowsTheLevel()
+    {
+        // The test microphone plays a tone: the level bar moves.
+        ScreenHarness screen;
+        QVERIFY(screen.load(QStringLiteral("ZQDevicetesting.qml"), {}));
+        QVERIFY(screen.click(QStringLiteral("deviceTab_2")));
+        QTRY_VERIFY(screen.shown(QStringLiteral("micPage")));
+        QVERIFY(screen.root()->property("audioRunning").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(screen.find(QStringLiteral("micLevel"))->property("lit").toInt() > 0, 30000);
+        screen.snapshot(QStringLiteral("device-mic-level"));
+
+        // Answering moves on to the network; the echo test stops.
+        QVERIFY(screen.click(QStringLiteral("micOkButton")));
+        QTRY_VERIFY(screen.shown(QStringLiteral("networkPage")));
+        QVERIFY(!screen.root()->property("audioRunning").toBool());
+        QCOMPARE(screen.root()->property("results").toList().at(2).toInt(), 1);
+    }
+
     void gradesTheNetwork_data()
     {
         // The sandbox's gateway and service host are both 127.0.0.1.
