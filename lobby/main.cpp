@@ -3,6 +3,7 @@
 #include "diagnostics/lobbydiagnostics.h"
 #include "diagnostics/zqdevicetesting.h"
 #include "environment.h"
+#include "lobbycontext.h"
 #include "lobbyglobals.h"
 #include "lobbylog.h"
 #include "lobbyqmltypes.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QFontDatabase>
 #include <QFile>
 #include <QIcon>
 #include <QJsonObject>
@@ -22,6 +24,10 @@
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QScreen>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -44,7 +50,17 @@ int main(int argc, char *argv[])
 #ifdef Q_OS_WIN
     QCoreApplication::setAttribute(Qt::AA_UseOpenGLES);
 #endif
+#ifdef Q_OS_UNIX
+    // Qt WebEngine (the lobby's web pages) refuses its sandbox when run as root.
+    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+#endif
     QApplication app(argc, argv);
+    // The screens' font: "Microsoft YaHei" where installed, Debian's Noto Sans CJK otherwise.
+    QFont font = app.font();
+    font.setFamily(QFontDatabase().families().contains(QStringLiteral("Microsoft YaHei"))
+                       ? QStringLiteral("Microsoft YaHei") : QStringLiteral("Noto Sans CJK SC"));
+    app.setFont(font);
     app.setWindowIcon(QIcon(QStringLiteral(":/images/stu64.ico")));
     QElapsedTimer launchTime;
     launchTime.start();
@@ -83,16 +99,7 @@ int main(int argc, char *argv[])
 
     QQmlApplicationEngine engine;
     QQmlContext *context = engine.rootContext();
-    context->setContextProperty(QStringLiteral("isStageEnvironment"), globals.isStageEnvironment);
-    static const char *const urlProperties[] = {
-        "URL_ForgetPassword", "URL_SignUp", "URL_LiveLesson", "URL_ClassroomReport", "URL_Plan",
-        "URL_SqReport", "URL_MyLive", "URL_MiniClassOrderList", "URL_MiniClassHomePage"};
-    const QStringList &pageKeys = Environment::webPageKeys();
-    for (int i = 0; i < pageKeys.size(); ++i)
-        context->setContextProperty(QLatin1String(urlProperties[i]), client->webPageUrl(pageKeys.at(i)));
-    context->setContextProperty(QStringLiteral("version"), version);
-    context->setContextProperty(QStringLiteral("appversion"), globals.appVersion);
-    context->setContextProperty(QStringLiteral("userInfo"), account->getUserLoginInfo());
+    setLobbyContextProperties(context, client, version, account->getUserLoginInfo());
 
     DebugLog::UploadSettings upload;
     upload.apiHost = apiBase;

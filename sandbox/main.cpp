@@ -60,7 +60,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption noTeacherMedia(QStringLiteral("no-teacher-media"), QStringLiteral("The demo teacher publishes no test pattern and tone."));
     const QCommandLineOption supplierSwitch(QStringLiteral("supplier-switch"), QStringLiteral("Every N seconds order the rooms' members to the other media supplier."), QStringLiteral("seconds"));
     const QCommandLineOption verbose(QStringLiteral("verbose"), QStringLiteral("Log request headers and answers too."));
-    parser.addOptions({httpPort, tcpPort, udpPort, extra, syncBatch, environment, launch, udpLaunch, bot, fault, verbose, noTeacherMedia, supplierSwitch});
+    const QCommandLineOption latestVersion(QStringLiteral("latest-version"), QStringLiteral("Version code the update check reports, e.g. 40200; \"40200:force\" forces the update."), QStringLiteral("code"));
+    parser.addOptions({httpPort, tcpPort, udpPort, extra, syncBatch, environment, launch, udpLaunch, bot, fault, verbose, noTeacherMedia, supplierSwitch, latestVersion});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -139,6 +140,10 @@ int main(int argc, char *argv[])
     if (!sandbox.start(options)) {
         err << "sandbox: cannot open the ports" << Qt::endl;
         return 1;
+    }
+    if (parser.isSet(latestVersion)) {
+        const QStringList parts = parser.value(latestVersion).split(QLatin1Char(':'));
+        sandbox.web()->setLatestVersion(parts.first(), parts.value(1) == QLatin1String("force") ? 1 : 0);
     }
     QString error;
     if (parser.isSet(environment) && !sandbox.writeEnvironment(parser.value(environment), &error)) {

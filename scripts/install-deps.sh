@@ -10,6 +10,7 @@ packages=(
     qml-module-qtquick-layouts qml-module-qtmultimedia qml-module-qtqml-models2
     libssl-dev libcpp-httplib-dev libbackward-cpp-dev libdw-dev libbenchmark-dev
     xvfb x11-apps imagemagick fonts-noto-cjk iputils-ping
+    qml-module-qtwebengine
     libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good libyuv-dev
     libqt5svg5
 )

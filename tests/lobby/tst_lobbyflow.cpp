@@ -74,8 +74,9 @@ private slots:
         QVERIFY(classroom > 0);
         const bool inRoom = m_fixture.sandbox().classroom()->waitFor(
             [&lessonId](const WireEvent &e) { return e.note == QLatin1String("enter") && e.lessonId == lessonId; }, 60000);
-        // It runs on its own: this test ends it.
-        ::kill(pid_t(classroom), SIGTERM);
+        // It runs on its own: this test ends it, and waits until it is gone, so
+        // that no request of it is still under way below and no copy outlives the test.
+        QVERIFY(endProcess(classroom));
         QVERIFY(inRoom);
 
         // Prepare the replay of a finished lesson: the player gets its ten arguments.
@@ -92,6 +93,25 @@ private slots:
     }
 
 private:
+    // Gone, or ended and waiting for whoever adopted it to reap it.
+    static bool hasEnded(qint64 pid)
+    {
+        if (::kill(pid_t(pid), 0) != 0)
+            return true;
+        const QByteArray stat = LobbyFixture::readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+        const int close = stat.lastIndexOf(')');
+        return close > 0 && stat.mid(close + 2, 1) == "Z";
+    }
+    // SIGTERM, then SIGKILL if it is still running after 10 s; true once it has ended.
+    static bool endProcess(qint64 pid)
+    {
+        ::kill(pid_t(pid), SIGTERM);
+        if (QTest::qWaitFor([pid] { return hasEnded(pid); }, 10000))
+            return true;
+        ::kill(pid_t(pid), SIGKILL);
+        return QTest::qWaitFor([pid] { return hasEnded(pid); }, 10000);
+    }
+
     LobbyFixture m_fixture;
     std::unique_ptr<ZQHttpClient> m_client;
     std::unique_ptr<ZQAccountManager> m_account;
