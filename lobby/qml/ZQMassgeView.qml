@@ -94,6 +94,8 @@ Item {
         for (var j = 0; j < indexes.length; ++j)
             reminders.setProperty(indexes[j], "read", true);
         unreadCount = Math.max(0, unreadCount - ids.length);
+        // The window's message count follows the service's answer to its own request.
+        remindManager.getRemind(2, 1);
     }
 
     function markAllRead() {

@@ -39,7 +39,11 @@ private slots:
         QVERIFY(screen.find(QStringLiteral("remindItem_9002")));
         QCOMPARE(screen.find(QStringLiteral("remindList"))->property("count").toInt(),
                  m_fixture.sandbox().data()->reminders().size());
-        QCOMPARE(screen.text(QStringLiteral("remindUnreadText")), QStringLiteral("1 条未读"));
+        int unread = 0;
+        for (const QJsonValue &r : m_fixture.sandbox().data()->reminders())
+            unread += r.toObject().value(QLatin1String("isRead")).toInt() == 0 ? 1 : 0;
+        QVERIFY(unread > 0);
+        QCOMPARE(screen.text(QStringLiteral("remindUnreadText")), QStringLiteral("%1 条未读").arg(unread));
         QVERIFY(!screen.shown(QStringLiteral("remindEmptyState")));
         screen.snapshot(QStringLiteral("reminders"));
         const auto request = m_fixture.web()->requests(QStringLiteral("/app/student/remind")).last();
@@ -66,6 +70,10 @@ private slots:
         QCOMPARE(request.form.value(QStringLiteral("remindIds")), QStringLiteral("9001"));
         QCOMPARE(request.form.value(QStringLiteral("userId")), LobbyGlobals::instance().userId);
         QTRY_COMPARE(screen.text(QStringLiteral("remindUnreadText")), QStringLiteral("全部已读"));
+        // The service keeps the mark, and the window is asked to count again.
+        QCOMPARE(m_fixture.sandbox().data()->reminders().at(0).toObject().value(QLatin1String("isRead")).toInt(), 1);
+        QCOMPARE(m_fixture.web()->requests(QStringLiteral("/app/student/remind")).last().form.value(QStringLiteral("type")),
+                 QStringLiteral("2"));
         QVERIFY(!screen.shown(QStringLiteral("remindMarkAllButton")) 
                 || !screen.find(QStringLiteral("remindMarkAllButton"))->isEnabled());
 
@@ -75,17 +83,17 @@ private slots:
         QCOMPARE(m_fixture.web()->requests(route).size(), 1);
     }
 
-    void theWindowsCountRequestsDoNotFillTheList()
+    void answersToTheWindowsRequestsDoNotFillTheList()
     {
         // The window shares the manager and asks for its own counts.
         ZQMassgeRemindManager reminders(m_fixture.client(), 3600000);
         ScreenHarness screen;
         QVERIFY(screen.load(QStringLiteral("ZQMassgeView.qml"), properties(&reminders)));
         QTRY_VERIFY(screen.find(QStringLiteral("remindItem_9001")));
-        QVERIFY(screen.click(QStringLiteral("remindItem_9001")));
-        QTRY_COMPARE(screen.text(QStringLiteral("remindUnreadText")), QStringLiteral("全部已读"));
-        reminders.getRemind(2, 1);
-        QCOMPARE(screen.text(QStringLiteral("remindUnreadText")), QStringLiteral("全部已读"));
+        const int shown = screen.find(QStringLiteral("remindList"))->property("count").toInt();
+        emit reminders.remindChange(QJsonObject{{QStringLiteral("remindList"), QJsonArray()}, {QStringLiteral("total"), 0}});
+        QCOMPARE(screen.find(QStringLiteral("remindList"))->property("count").toInt(), shown);
+        QVERIFY(screen.find(QStringLiteral("remindItem_9001")));
     }
 
     void unreachableServiceOffersARetry()
