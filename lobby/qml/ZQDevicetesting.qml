@@ -59,11 +59,13 @@ Item {
         return quality <= 0 ? -1 : quality <= 2 ? 3 : quality === 3 ? 2 : quality <= 5 ? 1 : 0;
     }
     // The overall grade from what has been measured: the weakest part counts.
-    // A router that ignores pings is no fault while the service answers.
+    // A router that ignores pings is no fault while the service answers; a
+    // crowded local network is a risk to the line, not a measured fault, so it
+    // lowers the grade to fair at most.
     function gradeNetwork() {
         if (routerGrade <= 0 && serviceGrade <= 0)
             return 0;
-        var grades = [deviceGrade(deviceCount)];
+        var grades = [Math.max(2, deviceGrade(deviceCount))];
         if (routerGrade > 0)
             grades.push(routerGrade);
         if (serviceGrade >= 0)
@@ -75,7 +77,8 @@ Item {
     function gradeText(grade) {
         return grade === 3 ? "网络状况良好，可以流畅上课"
              : grade === 2 ? "网络状况一般，上课时可能偶有卡顿"
-             : grade === 1 ? "网络状况较差，建议靠近路由器或改用有线网络"
+             : grade === 1 ? (connectionType === 4 ? "网络状况较差，建议检查网线和路由器，或联系网络服务商"
+                                                   : "网络状况较差，建议靠近路由器或改用有线网络")
              : grade === 0 ? "网络连接异常，请检查网络后重试" : "";
     }
     function gradeWord(grade) {
@@ -114,6 +117,8 @@ Item {
         if (index === 0) {
             cameraMissing = false;
             device.startOrStopVideoTest(true);
+        } else if (index === 3) {
+            pings.getCurrentInternetStatus();
         } else if (index === 1 || index === 2) {
             if (!audioRunning) {
                 device.startOrStopAudioTest(true);
@@ -529,7 +534,7 @@ Item {
                           "grade": view.serviceGrade },
                         { "name": "局域网设备", "value": view.deviceCount >= 0 ? view.deviceCount + " 台"
                                                        : (view.netRunning ? "正在扫描…" : "—"),
-                          "grade": view.deviceCount >= 0 ? view.deviceGrade(view.deviceCount) : -1 },
+                          "grade": view.deviceCount >= 0 ? Math.max(2, view.deviceGrade(view.deviceCount)) : -1 },
                         { "name": "路由器延迟", "value": view.routerGrade > 0 ? view.routerDelay + " ms"
                                                        : view.routerGrade === 0 ? "无响应"
                                                        : (view.netRunning ? "等待扫描结束…" : "—"),

@@ -163,7 +163,7 @@ Item {
         GridView {
             id: grid
             objectName: "miniCourseGrid"
-            anchors { fill: parent; leftMargin: 24; rightMargin: 8; bottomMargin: 12 }
+            anchors { fill: parent; leftMargin: 24; rightMargin: 8; topMargin: 4; bottomMargin: 12 }
             clip: true
             model: courses
             cellWidth: Math.max(200, Math.floor(width / Math.max(1, Math.floor(width / 240))))

@@ -69,11 +69,12 @@ private slots:
         QTest::addColumn<bool>("crowded");      // every other address answers
         QTest::addColumn<int>("grade");
         QTest::addColumn<QString>("verdict");
-        QTest::newRow("quick router, quiet network") << 12 << false << 3 << "网络状况良好，可以流畅上课";
-        QTest::newRow("slower router") << 100 << false << 2 << "网络状况一般，上课时可能偶有卡顿";
-        QTest::newRow("slow router") << 300 << false << 1 << "网络状况较差，建议靠近路由器或改用有线网络";
-        QTest::newRow("crowded network") << 12 << true << 1 << "网络状况较差，建议靠近路由器或改用有线网络";
-        QTest::newRow("nothing answers") << -1 << false << 0 << "网络连接异常，请检查网络后重试";
+        QTest::newRow("quick router, quiet network") << 12 << false << 3 << "网络状况良好";
+        QTest::newRow("slower router") << 100 << false << 2 << "网络状况一般";
+        QTest::newRow("slow router") << 300 << false << 1 << "网络状况较差，建议";
+        QTest::newRow("crowded network") << 12 << true << 2 << "网络状况一般";
+        QTest::newRow("crowded network, slow router") << 300 << true << 1 << "网络状况较差，建议";
+        QTest::newRow("nothing answers") << -1 << false << 0 << "网络连接异常";
     }
     void gradesTheNetwork()
     {
@@ -95,7 +96,8 @@ private slots:
 
         QTRY_VERIFY_WITH_TIMEOUT(screen.shown(QStringLiteral("networkGradeText")), 60000);
         QCOMPARE(screen.root()->property("networkGrade").toInt(), grade);
-        QCOMPARE(screen.text(QStringLiteral("networkGradeText")), verdict);
+        QVERIFY2(screen.text(QStringLiteral("networkGradeText")).startsWith(verdict),
+                 qPrintable(screen.text(QStringLiteral("networkGradeText"))));
         screen.snapshot(QStringLiteral("device-network-") + QString::number(grade));
         // The machine itself counts as one.
         QCOMPARE(screen.root()->property("deviceCount").toInt(), crowded ? 255 : 1);
