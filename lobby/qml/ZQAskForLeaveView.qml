@@ -33,6 +33,14 @@ Item {
     function lessonValue(key) {
         return lessonInfo && lessonInfo[key] !== undefined && lessonInfo[key] !== null ? String(lessonInfo[key]) : "";
     }
+    // "数学 分数的加减" from subject and title; a title that names the subject stands alone.
+    function lessonName() {
+        var subject = lessonValue("subject");
+        var title = lessonValue("title");
+        if (title === "")
+            return subject !== "" ? subject : "课程";
+        return title.indexOf(subject) >= 0 ? title : subject + " " + title;
+    }
     function lessonTimeText() {
         var start = lessonValue("startTime");
         var end = lessonValue("endTime");
@@ -185,7 +193,7 @@ Item {
                         font.pixelSize: Theme.fontNormal
                         font.bold: true
                         color: Theme.textColor
-                        text: (view.lessonValue("subject") + " " + view.lessonValue("title")).trim() || "课程"
+                        text: view.lessonName()
                     }
                     Text {
                         width: parent.width

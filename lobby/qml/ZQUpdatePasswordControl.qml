@@ -41,22 +41,22 @@ Item {
     }
 
     function submit() {
+        // Hints stay in the dialog, under the fields they are about.
         errorText = check(oldField.text, newField.text, repeatField.text);
-        if (errorText !== "") {
-            showMessage(errorText);
+        if (errorText !== "")
             return;
-        }
         if (!accountManager)
             return;
         busy = true;
         changed = false;
         accountManager.updatePassword(oldField.text, newField.text);
         busy = false;
-        if (!changed) {
+        if (!changed)
             errorText = "密码修改失败，请确认原密码是否正确";
-            showMessage(errorText);
-        }
     }
+
+    // The first field takes the keyboard as soon as the dialog shows.
+    Component.onCompleted: oldField.forceActiveFocus()
 
     Connections {
         target: view.accountManager
@@ -64,8 +64,8 @@ Item {
         function onUpdatePasswordChanged() {
             if (!view.busy)
                 return;
+            // The window returns to the login screen and says why.
             view.changed = true;
-            view.showMessage("密码修改成功，请使用新密码重新登录");
             view.closeRequested();
         }
     }

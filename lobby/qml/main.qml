@@ -567,8 +567,9 @@ Window {
 
     // ------------------------------------------------------------ dialogs and tips
 
-    ZQScreenDialog { id: leaveDialog; objectName: "leaveDialog"; source: "ZQAskForLeaveView.qml"; host: root; cardWidth: 480; cardHeight: 380 }
-    ZQScreenDialog { id: passwordDialog; objectName: "passwordDialog"; source: "ZQUpdatePasswordControl.qml"; host: root; cardWidth: 420; cardHeight: 360 }
+    // The leave request and the password change draw their own shade and card over the whole window.
+    ScreensOverlay { id: leaveDialog; objectName: "leaveDialog"; source: "ZQAskForLeaveView.qml"; host: root }
+    ScreensOverlay { id: passwordDialog; objectName: "passwordDialog"; source: "ZQUpdatePasswordControl.qml"; host: root }
     ZQScreenDialog { id: deviceDialog; objectName: "deviceDialog"; source: "ZQDevicetesting.qml"; host: root; cardWidth: 760; cardHeight: 520 }
 
     ZQDialogFrame {

@@ -81,8 +81,8 @@ private slots:
         QVERIFY(screen->click(QStringLiteral("passwordSubmitButton")));
         QCOMPARE(screen->text(QStringLiteral("passwordErrorText")), hint);
         screen->snapshot(QStringLiteral("password-refused"));
-        QCOMPARE(messages.count(), 1);
-        QCOMPARE(messages.first().first().toString(), hint);
+        // The hint shows in the dialog, not in a box over it.
+        QCOMPARE(messages.count(), 0);
         QVERIFY(m_fixture.web()->requests(m_route).isEmpty());
     }
 
@@ -91,6 +91,7 @@ private slots:
         auto screen = open();
         QVERIFY(screen);
         QSignalSpy closed(screen->root(), SIGNAL(closeRequested()));
+        QVERIFY(screen->find(QStringLiteral("oldPasswordField"))->hasActiveFocus());
         QVERIFY(fill(*screen, QStringLiteral("654321"), QStringLiteral("abcdef1"), QStringLiteral("abcdef1")));
         QVERIFY(screen->click(QStringLiteral("passwordSubmitButton")));
         QTRY_COMPARE(m_fixture.web()->requests(m_route).size(), 1);
