@@ -9,7 +9,7 @@ Item {
     visible: roomState !== ""
 
     property var miniLessonManager
-    // "" hidden, "entering", "opened", "failed".
+    // "" hidden, "entering", "failed".
     property string roomState: ""
     property string title: ""
     property string failText: ""
@@ -33,7 +33,8 @@ Item {
             return;
         }
         lastUrl = miniLessonManager.getH5Url(planId, handleStatus, className, lessonTitle);
-        roomState = "opened";
+        // The room is the page itself: nothing more to show here.
+        roomState = "";
         openWebPage(lastUrl);
     }
 
@@ -78,9 +79,7 @@ Item {
                 font.family: view.fontFamily
                 font.pixelSize: Theme.fontNormal
                 color: view.roomState === "failed" ? Theme.errorColor : Theme.secondaryTextColor
-                text: view.roomState === "entering" ? "正在进入云教室…"
-                      : view.roomState === "opened" ? "云教室已在新页面打开，祝你上课愉快！"
-                      : view.failText
+                text: view.roomState === "entering" ? "正在进入云教室…" : view.failText
             }
             ScreensSpinner {
                 anchors.horizontalCenter: parent.horizontalCenter

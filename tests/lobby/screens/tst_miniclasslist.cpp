@@ -77,9 +77,7 @@ private slots:
         QVERIFY2(url.contains(QStringLiteral("/classAssignment?executionPlanId=8101&handleStatus=1&token=")
                               + LobbyGlobals::instance().token),
                  qPrintable(url));
-        QVERIFY(screen->shown(QStringLiteral("miniCloudRoom")));
-        screen->snapshot(QStringLiteral("mini-cloudroom"));
-        QVERIFY(screen->click(QStringLiteral("miniCloudRoomClose")));
+        // The room is the web page: no notice stays behind.
         QVERIFY(!screen->shown(QStringLiteral("miniCloudRoom")));
     }
 
