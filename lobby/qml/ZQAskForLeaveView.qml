@@ -17,6 +17,8 @@ Item {
     signal showMessage(string text)
     signal openWebPage(string url)
     signal closeRequested()
+    // The leave rules were shown and their flag saved: the window keeps it for its own saves.
+    signal leaveRulesShown()
 
     // -1 until the service has answered.
     property int remainingCount: -1
@@ -77,6 +79,7 @@ Item {
 
     function acceptRules() {
         rulesVisible = false;
+        leaveRulesShown();
         var lines = loginLines();
         if (!accountManager || lines.length < 6)
             return;

@@ -22,6 +22,8 @@ Item {
 
     property bool cameraMissing: false
     property string previewFile: ""
+    // The engine rewrites the same file for every picture: the count makes each one a new source.
+    property int previewFrame: 0
     property bool audioRunning: false
     property int volumeLevel: 0   // 0..255
 
@@ -175,8 +177,10 @@ Item {
     Connections {
         target: device
         function onImageChange(fileName) {
-            if (view.page === 0)
+            if (view.page === 0) {
                 view.previewFile = fileName;
+                ++view.previewFrame;
+            }
         }
         function onNoCarmerDevices() { view.cameraMissing = true; }
         function onSpeakerVolume(volume, speakerId) { view.volumeLevel = volume; }
@@ -334,7 +338,7 @@ Item {
                     anchors.fill: parent
                     fillMode: Image.PreserveAspectFit
                     cache: false
-                    source: view.previewFile !== "" ? "file://" + view.previewFile : ""
+                    source: view.previewFile !== "" ? "file://" + view.previewFile + "?frame=" + view.previewFrame : ""
                     visible: !view.cameraMissing
                 }
                 Column {

@@ -234,6 +234,8 @@ Window {
             item.openWebPage.connect(root.openWebPage)
         if (item.enteringLesson)
             item.enteringLesson.connect(function (text) { classInto.text = text; classInto.open() })
+        if (item.leaveRulesShown)
+            item.leaveRulesShown.connect(function () { root.leaveRemindShown = true })
         if (item.askForLeave)
             item.askForLeave.connect(function (lesson) { leaveDialog.openWith({ "lessonInfo": lesson }) })
     }

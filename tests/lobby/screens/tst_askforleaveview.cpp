@@ -57,9 +57,11 @@ private slots:
             ScreenHarness screen;
             QVERIFY(screen.load(QStringLiteral("ZQAskForLeaveView.qml"), properties(lessonId())));
             QVERIFY(screen.shown(QStringLiteral("leaveRulesPanel")));
+            QSignalSpy shownOnce(screen.root(), SIGNAL(leaveRulesShown()));
             screen.snapshot(QStringLiteral("leave-rules"));
             QVERIFY(screen.click(QStringLiteral("leaveRulesOkButton")));
             QVERIFY(!screen.shown(QStringLiteral("leaveRulesPanel")));
+            QCOMPARE(shownOnce.count(), 1);
         }
         const QJsonArray lines = m_fixture.account()->getUserLoginInfo();
         QCOMPARE(lines.size(), 7);

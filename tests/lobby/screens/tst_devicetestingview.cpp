@@ -35,6 +35,10 @@ private slots:
         QQuickItem *preview = screen.find(QStringLiteral("cameraPreview"));
         QTRY_COMPARE(preview->property("status").toInt(), 1); // Image.Ready
         QVERIFY(preview->property("sourceSize").toSize().width() > 0);
+        // Later pictures are shown too, though the engine writes them to the same file.
+        const QUrl first = preview->property("source").toUrl();
+        QTRY_VERIFY_WITH_TIMEOUT(preview->property("source").toUrl() != first, 30000);
+        QTRY_COMPARE(preview->property("status").toInt(), 1);
         screen.snapshot(QStringLiteral("device-camera"));
 
         // Leaving the page stops the camera and drops the picture.

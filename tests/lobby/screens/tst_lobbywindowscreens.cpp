@@ -23,10 +23,10 @@ class TestLobbyWindowScreens : public QObject
     QQuickWindow *m_window = nullptr;
 
     // Signed in by the saved login (remembered password, automatic login).
-    bool signIn()
+    bool signIn(int leaveRulesSeen = 1)
     {
         m_fixture.account()->saveUserInfo(m_fixture.sandbox().data()->account().mobileNo, QStringLiteral("123456"), 1, 1,
-                                          1, 1, 1);
+                                          1, 1, leaveRulesSeen);
         const QJsonObject version{{QStringLiteral("version"), LobbyGlobals::instance().appVersion},
                                   {QStringLiteral("update"), false},
                                   {QStringLiteral("status"), 0}};
@@ -124,7 +124,7 @@ private slots:
     {
         const DemoData::Lesson lesson = m_fixture.sandbox().data()->lessons().at(4);
         const int before = m_fixture.sandbox().data()->leaveCount();
-        QVERIFY(signIn());
+        QVERIFY(signIn(0));
         QVERIFY(click(QStringLiteral("navEntry1")));
         const QString card = QStringLiteral("lessonCard_") + lesson.lessonId;
         const QString list = QStringLiteral("allLessonList");
@@ -141,12 +141,18 @@ private slots:
         QVERIFY(QTest::qWaitFor(cardInView, 20000));
         QVERIFY(click(QStringLiteral("leaveButton"), card, list));
         QTRY_VERIFY(shown(QStringLiteral("askForLeaveView")));
+        // The first request shows the leave rules.
+        QVERIFY(click(QStringLiteral("leaveRulesOkButton")));
         QVERIFY(item(QStringLiteral("leaveLessonText"))->property("text").toString().contains(lesson.subject));
         QVERIFY(click(QStringLiteral("leaveReason_2")));
         QVERIFY(click(QStringLiteral("leaveSubmitButton")));
         QTRY_VERIFY(!shown(QStringLiteral("askForLeaveView")));
         QCOMPARE(m_fixture.sandbox().data()->leaveRequests().last(), lesson.lessonId + QStringLiteral("|家中有事"));
         QCOMPARE(m_fixture.sandbox().data()->leaveCount(), before - 1);
+
+        // The window's own saves (sign-out, role switch) keep the rules' flag.
+        QVERIFY(QMetaObject::invokeMethod(m_root, "saveLoginInfo"));
+        QCOMPARE(ZQAccountManager::instance()->getUserLoginInfo().at(6).toString(), QStringLiteral("1"));
     }
 
     void theNetworkIndicatorOpensTheDeviceTest()
