@@ -140,6 +140,28 @@ private slots:
         QVERIFY(m_fixture.programArguments(QStringLiteral("classroom")).isEmpty());
     }
 
+    void finishedLessonPlaysItsRecording()
+    {
+        QVERIFY(signIn());
+        click(item("navEntry1"));
+        QQuickItem *list = item("allLessonList");
+        QVERIFY(list && list->isVisible());
+        QString finished;
+        for (const DemoData::Lesson &lesson : m_fixture.sandbox().data()->lessons())
+            if (lesson.finished && lesson.hasRecording && finished.isEmpty())
+                finished = lesson.lessonId;
+        QVERIFY(!finished.isEmpty());
+        QQuickItem *card = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((card = findItem(list, QStringLiteral("lessonCard_") + finished)) != nullptr, 20000);
+        QQuickItem *button = item("mainLessonButton", card);
+        QCOMPARE(button->property("text").toString(), QStringLiteral("查看录播"));
+        QFile::remove(m_fixture.binDir() + QStringLiteral("/player.args"));
+        click(button);
+        QTRY_COMPARE_WITH_TIMEOUT(m_fixture.programArguments(QStringLiteral("player")).size(), 10, 20000);
+        QCOMPARE(m_fixture.programArguments(QStringLiteral("player")).first(), finished);
+        QTRY_VERIFY(!item("downloadBar")->isVisible());
+    }
+
     void switchToParentListensIn()
     {
         QVERIFY(signIn());
