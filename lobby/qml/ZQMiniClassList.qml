@@ -181,8 +181,10 @@ Item {
                     clip: true
                     Rectangle {
                         id: coverBox
-                        anchors { left: parent.left; right: parent.right; top: parent.top; margins: 1 }
-                        height: parent.height * 0.55
+                        anchors { left: parent.left; right: parent.right; top: parent.top; margins: 8 }
+                        height: parent.height * 0.52
+                        radius: 6
+                        clip: true
                         color: Theme.mainColorLight
                         Image {
                             anchors.centerIn: parent
