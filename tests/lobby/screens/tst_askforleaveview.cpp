@@ -110,6 +110,22 @@ private slots:
         QCOMPARE(request.form.value(QStringLiteral("applyFrom")), QStringLiteral("PC"));
     }
 
+    void aRequestTheServiceRefusesIsReported()
+    {
+        ScreenHarness screen;
+        QVERIFY(screen.load(QStringLiteral("ZQAskForLeaveView.qml"), properties(lessonId())));
+        QSignalSpy closed(screen.root(), SIGNAL(closeRequested()));
+        QTRY_VERIFY(screen.root()->property("remainingCount").toInt() > 0);
+        // Used up elsewhere (another device) after the dialog opened.
+        while (m_fixture.sandbox().data()->leaveCount() > 0)
+            QCOMPARE(m_fixture.account()->insertLeave(lessonId(), QStringLiteral("别处")), 1);
+        QVERIFY(screen.click(QStringLiteral("leaveReason_3")));
+        QVERIFY(screen.click(QStringLiteral("leaveSubmitButton")));
+        QTRY_VERIFY(screen.text(QStringLiteral("leaveErrorText")).contains(QStringLiteral("没有成功")));
+        QCOMPARE(screen.root()->property("remainingCount").toInt(), 0);
+        QCOMPARE(closed.count(), 0);
+    }
+
     void noLeaveLeftIsRefusedHere()
     {
         while (m_fixture.sandbox().data()->leaveCount() > 0)

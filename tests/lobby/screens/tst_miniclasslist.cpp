@@ -2,6 +2,8 @@
 #include "screenharness.h"
 #include "services/zqminilessonmanager.h"
 
+#include <QSettings>
+
 // The mini lessons: the demo courses appear and one opens in detail; a class
 // of the student's opens its catalogue, from which the cloud room opens as a
 // web page and the courseware opens in `classroom`.
@@ -79,6 +81,26 @@ private slots:
                  qPrintable(url));
         // The room is the web page: no notice stays behind.
         QVERIFY(!screen->shown(QStringLiteral("miniCloudRoom")));
+    }
+
+    void unreachableServiceOffersARetry()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Dazod.dll"));
+        {
+            QSettings ini(path, QSettings::IniFormat);
+            ini.setValue(QStringLiteral("EnvironmentType/type"), 1);
+            ini.setValue(QStringLiteral("V2.4/formal"), QStringLiteral("127.0.0.1:1"));
+            ini.setValue(QStringLiteral("MiniClass/miniUrl"), QStringLiteral("http://127.0.0.1:1/v1.0.0"));
+        }
+        ZQHttpClient dead(path, 2000);
+        dead.getRunUrl(1);
+        ZQMiniLessonManager manager(&dead, 3600000);
+        auto screen = open(&manager);
+        QVERIFY(screen);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->shown(QStringLiteral("miniCourseEmptyState")), 15000);
+        QVERIFY(screen->root()->property("failed").toBool());
+        QCOMPARE(screen->find(QStringLiteral("miniCourseGrid"))->property("count").toInt(), 0);
     }
 
     void theCoursewareOpensInClassroom()
