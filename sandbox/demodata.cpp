@@ -320,7 +320,23 @@ QJsonArray DemoData::reminders() const
                             {QStringLiteral("createdOn"), timeText(m_now.addDays(-1))},
                             {QStringLiteral("lessonId"), m_lessons.at(2).lessonId},
                             {QStringLiteral("isRead"), 1}});
+    QMutexLocker lock(&m_mutex);
+    for (int i = 0; i < list.size(); ++i) {
+        QJsonObject reminder = list.at(i).toObject();
+        if (m_readReminders.contains(reminder.value(QLatin1String("id")).toString())) {
+            reminder.insert(QStringLiteral("isRead"), 1);
+            list.replace(i, reminder);
+        }
+    }
     return list;
+}
+
+void DemoData::markRemindersRead(const QStringList &ids)
+{
+    QMutexLocker lock(&m_mutex);
+    for (const QString &id : ids)
+        if (!id.isEmpty() && !m_readReminders.contains(id))
+            m_readReminders << id;
 }
 
 QJsonArray DemoData::miniLessons() const

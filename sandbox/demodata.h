@@ -87,6 +87,8 @@ public:
     QStringList trailCommands(const QString &lessonId) const;
     QJsonArray emoticons() const;
     QJsonArray reminders() const;
+    // Reminders marked read stay read in later lists.
+    void markRemindersRead(const QStringList &ids);
     QJsonArray miniLessons() const;
 
     int leaveCount() const;
@@ -126,6 +128,7 @@ private:
     QList<Document> m_documents;
     int m_leaveCount = 3;
     QStringList m_leaveRequests;
+    QStringList m_readReminders;
     QDateTime m_now;
     mutable QHash<QString, QByteArray> m_pictures;
     QHash<QString, QByteArray> m_uploads;

@@ -268,6 +268,12 @@ WebAnswer plainSuccess(const WebRequest &, WebService &)
     return WebAnswer::success();
 }
 
+WebAnswer remindTag(const WebRequest &r, WebService &service)
+{
+    service.data()->markRemindersRead(param(r, "remindIds").split(QLatin1Char(','), Qt::SkipEmptyParts));
+    return WebAnswer::success();
+}
+
 WebAnswer miniCourses(const WebRequest &, WebService &service)
 {
     const QJsonArray list = service.data()->miniLessons();
@@ -356,7 +362,7 @@ QList<WebService::Endpoint> standardEndpoints()
         {QStringLiteral("/lesson/getStuVideo"), latin1Query, media},
         {QStringLiteral("/lesson/getLessonComment"), upperForm, lessonComment},
         {QStringLiteral("/app/student/remind"), upperForm, reminders},
-        {QStringLiteral("/app/student/remind/tag"), upperForm, plainSuccess},
+        {QStringLiteral("/app/student/remind/tag"), upperForm, remindTag},
         {QStringLiteral("/marketing/app/api/s/course/list"), commonParams, miniCourses},
         {QStringLiteral("/marketing/app/api/s/course/info"), commonParams, miniCourse},
         {QStringLiteral("/marketing/app/api/s/myclass"), commonParams, miniCourses},

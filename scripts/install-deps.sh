@@ -14,6 +14,7 @@ packages=(
     poppler-utils qml-module-qtquick-dialogs libqt5multimedia5-plugins
     libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good libyuv-dev
     rapidjson-dev
+    libqt5svg5
 )
 
 missing=()

@@ -234,6 +234,8 @@ Window {
             item.openWebPage.connect(root.openWebPage)
         if (item.enteringLesson)
             item.enteringLesson.connect(function (text) { classInto.text = text; classInto.open() })
+        if (item.leaveRulesShown)
+            item.leaveRulesShown.connect(function () { root.leaveRemindShown = true })
         if (item.askForLeave)
             item.askForLeave.connect(function (lesson) { leaveDialog.openWith({ "lessonInfo": lesson }) })
     }
@@ -567,8 +569,9 @@ Window {
 
     // ------------------------------------------------------------ dialogs and tips
 
-    ZQScreenDialog { id: leaveDialog; objectName: "leaveDialog"; source: "ZQAskForLeaveView.qml"; host: root; cardWidth: 480; cardHeight: 380 }
-    ZQScreenDialog { id: passwordDialog; objectName: "passwordDialog"; source: "ZQUpdatePasswordControl.qml"; host: root; cardWidth: 420; cardHeight: 360 }
+    // The leave request and the password change draw their own shade and card over the whole window.
+    ScreensOverlay { id: leaveDialog; objectName: "leaveDialog"; source: "ZQAskForLeaveView.qml"; host: root }
+    ScreensOverlay { id: passwordDialog; objectName: "passwordDialog"; source: "ZQUpdatePasswordControl.qml"; host: root }
     ZQScreenDialog { id: deviceDialog; objectName: "deviceDialog"; source: "ZQDevicetesting.qml"; host: root; cardWidth: 760; cardHeight: 520 }
 
     ZQDialogFrame {

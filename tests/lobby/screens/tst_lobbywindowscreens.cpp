@@ -1,0 +1,177 @@
+#include "../lobbyfixture.h"
+#include "diagnostics/lobbydiagnostics.h"
+#include "diagnostics/zqdevicetesting.h"
+#include "lobbycontext.h"
+#include "lobbyqmltypes.h"
+#include "pingfakerunner.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+// The reminder, leave, device-test and SQ screens inside the lobby's real
+// window, reached the way a user reaches them: the navigation entries, a
+// lesson card's leave button and the network indicator.
+class TestLobbyWindowScreens : public QObject
+{
+    Q_OBJECT
+
+    LobbyFixture m_fixture;
+    FakePingRunner m_pings;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QObject *m_root = nullptr;
+    QQuickWindow *m_window = nullptr;
+
+    // Signed in by the saved login (remembered password, automatic login).
+    bool signIn(int leaveRulesSeen = 1)
+    {
+        m_fixture.account()->saveUserInfo(m_fixture.sandbox().data()->account().mobileNo, QStringLiteral("123456"), 1, 1,
+                                          1, 1, leaveRulesSeen);
+        const QJsonObject version{{QStringLiteral("version"), LobbyGlobals::instance().appVersion},
+                                  {QStringLiteral("update"), false},
+                                  {QStringLiteral("status"), 0}};
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        setLobbyContextProperties(m_engine->rootContext(), ZQHttpClient::instance(), version,
+                                  ZQAccountManager::instance()->getUserLoginInfo());
+        m_engine->load(QUrl(QStringLiteral("qrc:/main.qml")));
+        if (m_engine->rootObjects().isEmpty())
+            return false;
+        m_root = m_engine->rootObjects().first();
+        m_window = qobject_cast<QQuickWindow *>(m_root);
+        if (!m_window || !QTest::qWaitForWindowExposed(m_window))
+            return false;
+        return QTest::qWaitFor([this] { return m_root->property("currentScreen").toString() == QLatin1String("main"); },
+                               20000);
+    }
+
+    static QQuickItem *findIn(QQuickItem *from, const QString &name)
+    {
+        if (!from)
+            return nullptr;
+        if (from->objectName() == name)
+            return from;
+        const auto children = from->childItems();
+        for (QQuickItem *child : children)
+            if (QQuickItem *found = findIn(child, name))
+                return found;
+        return nullptr;
+    }
+    QQuickItem *item(const QString &name, QQuickItem *within = nullptr) const
+    {
+        return findIn(within ? within : m_window->contentItem(), name);
+    }
+    // Visible on the screen: the item and every parent.
+    bool shown(const QString &name) const
+    {
+        QQuickItem *found = item(name);
+        return found && found->isVisible();
+    }
+    // Waits for the item, lets the positioners place it, and clicks its middle.
+    // within names an item to search in (lists rebuild their rows: both are
+    // looked up afresh after the frame).
+    bool click(const QString &name, const QString &within = QString(), const QString &outer = QString())
+    {
+        const auto find = [&]() -> QQuickItem * {
+            QQuickItem *outerScope = outer.isEmpty() ? m_window->contentItem() : item(outer);
+            QQuickItem *scope = within.isEmpty() ? outerScope : (outerScope ? item(within, outerScope) : nullptr);
+            if (!scope)
+                return nullptr;
+            QQuickItem *target = scope ? item(name, scope) : nullptr;
+            return target && target->isVisible() ? target : nullptr;
+        };
+        if (!QTest::qWaitFor([&] { return find() != nullptr; }, 20000))
+            return false;
+        QSignalSpy frames(m_window, &QQuickWindow::frameSwapped);
+        m_window->update();
+        frames.wait(5000);
+        QQuickItem *target = find();
+        if (!target)
+            return false;
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        return true;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_fixture.setUp());
+        PingRunner::setShared(&m_pings);
+        m_pings.setDefaultAnswer(FakePingRunner::summary(3, 0, 0));
+        registerLobbyQmlTypes();
+        LobbyDiagnostics::registerQmlTypes();
+        ZQDeviceTesting::registerQmlType();
+    }
+    void cleanupTestCase() { PingRunner::setShared(nullptr); }
+    void cleanup()
+    {
+        m_engine.reset();
+        m_window = nullptr;
+    }
+
+    void readingAReminderClearsTheMessageCount()
+    {
+        QVERIFY(signIn());
+        QTRY_COMPARE_WITH_TIMEOUT(m_root->property("messageCount").toInt(), 1, 20000);
+        QVERIFY(click(QStringLiteral("navEntry4")));
+        QVERIFY(click(QStringLiteral("remindItem_9001")));
+        QTRY_COMPARE(m_fixture.web()->requests(QStringLiteral("/app/student/remind/tag")).size(), 1);
+        QTRY_COMPARE(m_root->property("messageCount").toInt(), 0);
+        QVERIFY(!shown(QStringLiteral("messageCountBadge")));
+    }
+
+    void aLessonCardsLeaveButtonSendsTheRequest()
+    {
+        const DemoData::Lesson lesson = m_fixture.sandbox().data()->lessons().at(4);
+        const int before = m_fixture.sandbox().data()->leaveCount();
+        QVERIFY(signIn(0));
+        QVERIFY(click(QStringLiteral("navEntry1")));
+        const QString card = QStringLiteral("lessonCard_") + lesson.lessonId;
+        const QString list = QStringLiteral("allLessonList");
+        // The lesson may lie below the first ones: the list is scrolled to it as a user would.
+        const auto cardInView = [&] {
+            QQuickItem *lessons = item(list);
+            if (!lessons)
+                return false;
+            const int count = lessons->property("count").toInt();
+            for (int i = 0; i < count && !item(card, lessons); ++i)
+                QMetaObject::invokeMethod(lessons, "positionViewAtIndex", Q_ARG(int, i), Q_ARG(int, 4)); // Contain
+            return item(card, lessons) != nullptr;
+        };
+        QVERIFY(QTest::qWaitFor(cardInView, 20000));
+        QVERIFY(click(QStringLiteral("leaveButton"), card, list));
+        QTRY_VERIFY(shown(QStringLiteral("askForLeaveView")));
+        // The first request shows the leave rules.
+        QVERIFY(click(QStringLiteral("leaveRulesOkButton")));
+        QVERIFY(item(QStringLiteral("leaveLessonText"))->property("text").toString().contains(lesson.subject));
+        QVERIFY(click(QStringLiteral("leaveReason_2")));
+        QVERIFY(click(QStringLiteral("leaveSubmitButton")));
+        QTRY_VERIFY(!shown(QStringLiteral("askForLeaveView")));
+        QCOMPARE(m_fixture.sandbox().data()->leaveRequests().last(), lesson.lessonId + QStringLiteral("|家中有事"));
+        QCOMPARE(m_fixture.sandbox().data()->leaveCount(), before - 1);
+
+        // The window's own saves (sign-out, role switch) keep the rules' flag.
+        QVERIFY(QMetaObject::invokeMethod(m_root, "saveLoginInfo"));
+        QCOMPARE(ZQAccountManager::instance()->getUserLoginInfo().at(6).toString(), QStringLiteral("1"));
+    }
+
+    void theNetworkIndicatorOpensTheDeviceTest()
+    {
+        QVERIFY(signIn());
+        QVERIFY(click(QStringLiteral("networkIndicator")));
+        QTRY_VERIFY(shown(QStringLiteral("devicetestingView")));
+        QVERIFY(click(QStringLiteral("deviceCloseButton")));
+        QTRY_VERIFY(!shown(QStringLiteral("devicetestingView")));
+    }
+
+    void theSQEntryShowsTheStatus()
+    {
+        QVERIFY(signIn());
+        QVERIFY(click(QStringLiteral("navEntry5")));
+        QTRY_COMPARE(item(QStringLiteral("sqStatusText"))->property("text").toString(),
+                     QStringLiteral("你的SQ学商测评报告已生成"));
+    }
+};
+
+QTEST_MAIN(TestLobbyWindowScreens)
+#include "tst_lobbywindowscreens.moc"
