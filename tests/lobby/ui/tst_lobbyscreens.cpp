@@ -436,7 +436,8 @@ private:
         QQuickItem *list = item(QStringLiteral("dayLessonList"));
         const QString name = QStringLiteral("lessonCard_") + m_fixture.sandbox().data()->demoLesson().lessonId;
         QQuickItem *card = nullptr;
-        QTest::qWaitFor([&] { return (card = findItem(list, name)) != nullptr; }, 20000);
+        if (!QTest::qWaitFor([&] { return (card = findItem(list, name)) != nullptr; }, 20000))
+            qWarning() << "no lesson card" << name;
         return card;
     }
     void click(QQuickItem *target)
