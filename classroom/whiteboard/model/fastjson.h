@@ -35,5 +35,9 @@ bool readDrawCommand(const char *utf8, int size, TrailCommands::DrawCommand *com
 // of the message). Returns false, having handed nothing, when declining.
 bool readSynchronize(QByteArray *utf8, Head *head, QString *state,
                      const std::function<void(const QString &entry)> &entry);
+// The same, handing each entry also as its decoded UTF-8 bytes inside utf8
+// (null for an entry that is not a string), valid during the call.
+bool readSynchronizeUtf8(QByteArray *utf8, Head *head, QString *state,
+                         const std::function<void(const QString &entry, const char *entryUtf8, int entrySize)> &entry);
 
 } // namespace FastJson
