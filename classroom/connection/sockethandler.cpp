@@ -182,31 +182,44 @@ void SocketHandler::dispatch(const QString &sequence, const QString &sender, con
     // it declines) as a JSON tree.
     QByteArray utf8 = body.toUtf8();
     FastJson::Head head;
-    if (FastJson::readHead(utf8.constData(), utf8.size(), &head)) {
-        if (head.domain == QLatin1String("draw") && CommandKind::isStroke(head.command)) {
-            noteApplied(sequence);
-            const QString text = body.toString();
-            emitModelEvents(m_documents.excuteStroke(text, head.command, sender));
-            emit sigDrawLine(text);
+    const auto synchronizeAnswer = [&head] {
+        return head.domain == QLatin1String("server") && head.command == QLatin1String("synchronize");
+    };
+    bool headRead = FastJson::readPlainHead(utf8.constData(), utf8.size(), &head);
+    if (!headRead || synchronizeAnswer()) {
+        // Texts the plain reader leaves, a synchronize answer with its
+        // quoted entries above all, are read once for both their head and
+        // their entries. Entries are applied as the reader hands them out,
+        // once it has checked the whole text.
+        QString state;
+        bool started = false;
+        const bool read = FastJson::readSynchronizeUtf8(
+            &utf8, &head, &state, [&](const QString &entry, const char *entryUtf8, int entrySize) {
+                if (!synchronizeAnswer())
+                    return;
+                if (!started)
+                    m_documents.setSynchronising(true);
+                started = true;
+                applySynchronizeEntry(entry, entryUtf8, entrySize);
+            });
+        if (read && synchronizeAnswer()) {
+            finishSynchronize(state);
             return;
         }
-        if (head.domain == QLatin1String("server") && head.command == QLatin1String("synchronize")) {
-            // Entries are applied as the reader hands them out, once it has
-            // checked the whole text.
-            QString state;
-            bool started = false;
-            const bool read = FastJson::readSynchronizeUtf8(
-                &utf8, &head, &state, [&](const QString &entry, const char *entryUtf8, int entrySize) {
-                    if (!started)
-                        m_documents.setSynchronising(true);
-                    started = true;
-                    applySynchronizeEntry(entry, entryUtf8, entrySize);
-                });
-            if (read) {
-                finishSynchronize(state);
-                return;
-            }
+        if (read) {
+            headRead = true;
+        } else if (!headRead) {
+            // Left to the full reader; the text read in place is spent.
+            utf8 = body.toUtf8();
+            headRead = FastJson::readHead(utf8.constData(), utf8.size(), &head);
         }
+    }
+    if (headRead && head.domain == QLatin1String("draw") && CommandKind::isStroke(head.command)) {
+        noteApplied(sequence);
+        const QString text = body.toString();
+        emitModelEvents(m_documents.excuteStroke(text, head.command, sender));
+        emit sigDrawLine(text);
+        return;
     }
     const MessageFormat::Body parsed = MessageFormat::parseBody(body);
     if (parsed.status == MessageFormat::Body::Invalid) {

@@ -529,13 +529,19 @@ private:
 
 } // namespace
 
-bool readHead(const char *utf8, int size, Head *head)
+bool readPlainHead(const char *utf8, int size, Head *head)
 {
     Head quick;
-    if (utf8 && QuickHead(utf8, size).read(&quick)) {
-        *head = std::move(quick);
+    if (!utf8 || !QuickHead(utf8, size).read(&quick))
+        return false;
+    *head = std::move(quick);
+    return true;
+}
+
+bool readHead(const char *utf8, int size, Head *head)
+{
+    if (readPlainHead(utf8, size, head))
         return true;
-    }
     HeadReader reader;
     if (!parse(utf8, size, &reader))
         return false;

@@ -23,6 +23,10 @@ struct Head
     QString command;
 };
 bool readHead(const char *utf8, int size, Head *head);
+// The same for plain texts only (ASCII, no escapes, numbers of up to 15
+// digits without exponent, no repeated keys, shallow nesting), in one pass;
+// declines any other text, well-formed or not. readHead tries it first.
+bool readPlainHead(const char *utf8, int size, Head *head);
 
 // TrailCommands::parseDrawCommand of a well-formed text.
 bool readDrawCommand(const char *utf8, int size, TrailCommands::DrawCommand *command);
