@@ -129,7 +129,10 @@ struct Walker : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Walker<Derived>>
     bool Uint64(uint64_t u) { return self().scalar(nullptr, 0, false, double(u), true); }
     bool Double(double d) { return self().scalar(nullptr, 0, false, d, true); }
     bool RawNumber(const char *, rapidjson::SizeType, bool) { return false; }
-    bool String(const char *s, rapidjson::SizeType n, bool) { return self().scalar(s, n, true, 0.0, false); }
+    bool String(const char *s, rapidjson::SizeType n, bool)
+    {
+        return !surrogate(s, n) && self().scalar(s, n, true, 0.0, false);
+    }
     bool StartObject()
     {
         if (depth == 0)
@@ -140,7 +143,20 @@ struct Walker : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Walker<Derived>>
             keys[depth].clear();
         return self().open(true);
     }
-    bool Key(const char *s, rapidjson::SizeType n, bool) { return newKey(s, n) && self().key(s, n); }
+    bool Key(const char *s, rapidjson::SizeType n, bool) { return !surrogate(s, n) && newKey(s, n) && self().key(s, n); }
+
+    // RapidJSON decodes a lone low surrogate escape ("\udc00") into bytes
+    // that are no UTF-8 (0xED, then 0xA0 or above), where QJsonDocument keeps
+    // the UTF-16 unit: such texts are left to it.
+    static bool surrogate(const char *s, rapidjson::SizeType n)
+    {
+        const char *end = s + n;
+        for (const char *p = s; (p = static_cast<const char *>(std::memchr(p, '\xED', size_t(end - p)))); ++p) {
+            if (p + 1 < end && static_cast<unsigned char>(p[1]) >= 0xA0)
+                return true;
+        }
+        return false;
+    }
     bool EndObject(rapidjson::SizeType) { self().close(); --depth; return true; }
     bool StartArray()
     {

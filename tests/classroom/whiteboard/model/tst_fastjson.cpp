@@ -96,6 +96,10 @@ private slots:
         QTest::newRow("unterminated string") << QByteArray("{\"domain\":\"draw");
         QTest::newRow("missing colon") << QByteArray("{\"domain\" \"draw\"}");
         QTest::newRow("key not a string") << QByteArray("{domain:\"draw\"}");
+        QTest::newRow("lone low surrogate") << QByteArray("{\"domain\":\"draw\",\"color\":\"\\udc00\"}");
+        QTest::newRow("lone low surrogate in an entry")
+            << QByteArray("{\"domain\":\"server\",\"command\":\"synchronize\",\"content\":{\"commands\":[\"1#{9:1}#x\\udfffy\"]}}");
+        QTest::newRow("lone low surrogate in a key") << QByteArray("{\"domain\":\"draw\",\"\\udc00\":1}");
     }
 
     void declinesWhatItCannotReadTheSame()
