@@ -127,7 +127,10 @@ struct Walker : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Walker<Derived>>
     bool Uint(unsigned u) { return self().scalar(nullptr, 0, false, double(u), true); }
     bool Int64(int64_t i) { return self().scalar(nullptr, 0, false, double(i), true); }
     bool Uint64(uint64_t u) { return self().scalar(nullptr, 0, false, double(u), true); }
-    bool Double(double d) { return self().scalar(nullptr, 0, false, d, true); }
+    // QJsonDocument rejects a number that is not zero but too small for a
+    // double ("1e-2533"), which RapidJSON reads as 0: every zero with a
+    // fraction or an exponent is left to it.
+    bool Double(double d) { return d != 0.0 && self().scalar(nullptr, 0, false, d, true); }
     bool RawNumber(const char *, rapidjson::SizeType, bool) { return false; }
     bool String(const char *s, rapidjson::SizeType n, bool)
     {

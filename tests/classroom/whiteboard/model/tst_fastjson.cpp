@@ -99,6 +99,7 @@ private slots:
         QTest::newRow("lone low surrogate") << QByteArray("{\"domain\":\"draw\",\"color\":\"\\udc00\"}");
         QTest::newRow("lone low surrogate in an entry")
             << QByteArray("{\"domain\":\"server\",\"command\":\"synchronize\",\"content\":{\"commands\":[\"1#{9:1}#x\\udfffy\"]}}");
+        QTest::newRow("number too small") << QByteArray("{\"domain\":\"draw\",\"width\":1e-2533}");
         QTest::newRow("lone low surrogate in a key") << QByteArray("{\"domain\":\"draw\",\"\\udc00\":1}");
     }
 
