@@ -14,6 +14,8 @@
 #include <QMetaType>
 #include <QTimer>
 
+#include <cstring>
+
 
 namespace {
 
@@ -180,30 +182,44 @@ void SocketHandler::dispatch(const QString &sequence, const QString &sender, con
     // it declines) as a JSON tree.
     QByteArray utf8 = body.toUtf8();
     FastJson::Head head;
-    if (FastJson::readHead(utf8.constData(), utf8.size(), &head)) {
-        if (head.domain == QLatin1String("draw") && CommandKind::isStroke(head.command)) {
-            noteApplied(sequence);
-            const QString text = body.toString();
-            emitModelEvents(m_documents.excuteStroke(text, head.command, sender));
-            emit sigDrawLine(text);
-            return;
-        }
-        if (head.domain == QLatin1String("server") && head.command == QLatin1String("synchronize")) {
-            // Entries are applied as the reader hands them out, once it has
-            // checked the whole text.
-            QString state;
-            bool started = false;
-            const bool read = FastJson::readSynchronize(&utf8, &head, &state, [&](const QString &entry) {
+    const auto synchronizeAnswer = [&head] {
+        return head.domain == QLatin1String("server") && head.command == QLatin1String("synchronize");
+    };
+    bool headRead = FastJson::readPlainHead(utf8.constData(), utf8.size(), &head);
+    if (!headRead || synchronizeAnswer()) {
+        // Texts the plain reader leaves, a synchronize answer with its
+        // quoted entries above all, are read once for both their head and
+        // their entries. Entries are applied as the reader hands them out,
+        // once it has checked the whole text.
+        QString state;
+        bool started = false;
+        const bool read = FastJson::readSynchronizeUtf8(
+            &utf8, &head, &state, [&](const QString &entry, const char *entryUtf8, int entrySize) {
+                if (!synchronizeAnswer())
+                    return;
                 if (!started)
                     m_documents.setSynchronising(true);
                 started = true;
-                applySynchronizeEntry(entry);
+                applySynchronizeEntry(entry, entryUtf8, entrySize);
             });
-            if (read) {
-                finishSynchronize(state);
-                return;
-            }
+        if (read && synchronizeAnswer()) {
+            finishSynchronize(state);
+            return;
         }
+        if (read) {
+            headRead = true;
+        } else if (!headRead) {
+            // Left to the full reader; the text read in place is spent.
+            utf8 = body.toUtf8();
+            headRead = FastJson::readHead(utf8.constData(), utf8.size(), &head);
+        }
+    }
+    if (headRead && head.domain == QLatin1String("draw") && CommandKind::isStroke(head.command)) {
+        noteApplied(sequence);
+        const QString text = body.toString();
+        emitModelEvents(m_documents.excuteStroke(text, head.command, sender));
+        emit sigDrawLine(text);
+        return;
     }
     const MessageFormat::Body parsed = MessageFormat::parseBody(body);
     if (parsed.status == MessageFormat::Body::Invalid) {
@@ -368,7 +384,7 @@ void SocketHandler::handleSynchronize(const QJsonObject &content)
     finishSynchronize(field(content, "state"));
 }
 
-void SocketHandler::applySynchronizeEntry(const QString &entry)
+void SocketHandler::applySynchronizeEntry(const QString &entry, const char *utf8, int size)
 {
     if (entry.isNull()) {
         qDebug() << "SocketHandler::parseMsg::synchronize: entry is not a text, skipped";
@@ -379,9 +395,17 @@ void SocketHandler::applySynchronizeEntry(const QString &entry)
         qDebug().noquote() << "SocketHandler::parseMsg::synchronize: not an envelope:" << entry.left(300);
         return;
     }
-    if (entry.contains(QLatin1String("startClass")))
+    // With the entry's UTF-8 at hand (a large answer read in place) the
+    // markers are looked for there and its body is read without a second
+    // conversion; "#" and the markers are ASCII, so both forms agree.
+    const auto containsText = [&](QLatin1String marker) {
+        if (!utf8)
+            return entry.contains(marker);
+        return QByteArray::fromRawData(utf8, size).contains(marker.data());
+    };
+    if (containsText(QLatin1String("startClass")))
         m_params->m_startClassTimelen = envelope.timeStamp;
-    if (entry.contains(QLatin1String("avControl"))) {
+    if (containsText(QLatin1String("avControl"))) {
         m_params->m_mediaControlTime = envelope.timeStamp.toLongLong();
         const QJsonObject av = MessageFormat::parseBody(envelope.body).content.toObject();
         m_params->m_avPlaySetting = {field(av, "avType"), field(av, "startTime"), field(av, "controlType"),
@@ -391,13 +415,37 @@ void SocketHandler::applySynchronizeEntry(const QString &entry)
     // the recorded history before the link was up.
     const bool replayed = takeReplayed(envelope.sender, envelope.body);
     if (!replayed && !m_appliedWhileEntering.contains(envelope.sequence.toLongLong()))
-        excuteMsg(envelope.body, envelope.sender);
+        executeSynchronizedBody(envelope.body, envelope.sender, utf8, size);
     // What a synchronisation brought counts as received: the next one
     // (after another drop) must not bring it again, or its strokes would
     // land a second time, on whatever page is current then.
     const qint64 sequence = envelope.sequence.toLongLong();
     if (sequence > 0)
         m_resumeFrom = sequence;
+}
+
+void SocketHandler::executeSynchronizedBody(const QString &body, const QString &sender, const char *entryUtf8,
+                                            int entrySize)
+{
+    // The body follows the second "#" of the entry (the envelope was valid).
+    const char *first = entryUtf8 ? static_cast<const char *>(std::memchr(entryUtf8, '#', size_t(entrySize))) : nullptr;
+    const char *second = first ? static_cast<const char *>(
+                                     std::memchr(first + 1, '#', size_t(entryUtf8 + entrySize - first - 1)))
+                               : nullptr;
+    if (!second) {
+        excuteMsg(body, sender);
+        return;
+    }
+    // A stroke, nearly every entry, goes straight onto the page, as
+    // DocumentMap::excuteMsg would send it.
+    const char *bodyUtf8 = second + 1;
+    FastJson::Head head;
+    if (FastJson::readHead(bodyUtf8, int(entryUtf8 + entrySize - bodyUtf8), &head)
+        && head.domain == QLatin1String("draw") && CommandKind::isStroke(head.command)) {
+        emitModelEvents(m_documents.excuteStroke(body, head.command, sender));
+        return;
+    }
+    excuteMsg(body, sender);
 }
 
 void SocketHandler::finishSynchronize(const QString &state)

@@ -179,7 +179,11 @@ private:
     void handleSynchronize(const QJsonObject &content);
     // One entry of a synchronize answer (a null text: not a text, skipped),
     // and the end of the answer with its "state".
-    void applySynchronizeEntry(const QString &entry);
+    // entryUtf8/entrySize: the same entry as UTF-8 when the reader has it.
+    void applySynchronizeEntry(const QString &entry, const char *entryUtf8 = nullptr, int entrySize = 0);
+    // A synchronised entry's body applied to the pages (as excuteMsg).
+    void executeSynchronizedBody(const QString &body, const QString &sender, const char *entryUtf8,
+                                 int entrySize);
     void finishSynchronize(const QString &state);
     void handleOnlineState(const QJsonValue &content);
     void handleStartClass(const QJsonObject &content);

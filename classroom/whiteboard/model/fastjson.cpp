@@ -127,9 +127,15 @@ struct Walker : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Walker<Derived>>
     bool Uint(unsigned u) { return self().scalar(nullptr, 0, false, double(u), true); }
     bool Int64(int64_t i) { return self().scalar(nullptr, 0, false, double(i), true); }
     bool Uint64(uint64_t u) { return self().scalar(nullptr, 0, false, double(u), true); }
-    bool Double(double d) { return self().scalar(nullptr, 0, false, d, true); }
+    // QJsonDocument rejects a number that is not zero but too small for a
+    // double ("1e-2533"), which RapidJSON reads as 0: every zero with a
+    // fraction or an exponent is left to it.
+    bool Double(double d) { return d != 0.0 && self().scalar(nullptr, 0, false, d, true); }
     bool RawNumber(const char *, rapidjson::SizeType, bool) { return false; }
-    bool String(const char *s, rapidjson::SizeType n, bool) { return self().scalar(s, n, true, 0.0, false); }
+    bool String(const char *s, rapidjson::SizeType n, bool)
+    {
+        return !surrogate(s, n) && self().scalar(s, n, true, 0.0, false);
+    }
     bool StartObject()
     {
         if (depth == 0)
@@ -140,7 +146,20 @@ struct Walker : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Walker<Derived>>
             keys[depth].clear();
         return self().open(true);
     }
-    bool Key(const char *s, rapidjson::SizeType n, bool) { return newKey(s, n) && self().key(s, n); }
+    bool Key(const char *s, rapidjson::SizeType n, bool) { return !surrogate(s, n) && newKey(s, n) && self().key(s, n); }
+
+    // RapidJSON decodes a lone low surrogate escape ("\udc00") into bytes
+    // that are no UTF-8 (0xED, then 0xA0 or above), where QJsonDocument keeps
+    // the UTF-16 unit: such texts are left to it.
+    static bool surrogate(const char *s, rapidjson::SizeType n)
+    {
+        const char *end = s + n;
+        for (const char *p = s; (p = static_cast<const char *>(std::memchr(p, '\xED', size_t(end - p)))); ++p) {
+            if (p + 1 < end && static_cast<unsigned char>(p[1]) >= 0xA0)
+                return true;
+        }
+        return false;
+    }
     bool EndObject(rapidjson::SizeType) { self().close(); --depth; return true; }
     bool StartArray()
     {
@@ -328,10 +347,220 @@ struct DrawReader : Walker<DrawReader>
     }
 };
 
+// A strict reader of the plain texts the classroom itself writes: ASCII,
+// strings without escapes, numbers of at most 15 digits without exponent,
+// no repeated key in any object, nesting up to kQuickDepth. Whatever it
+// accepts is well-formed JSON that every reader reads the same way; it
+// declines anything else (not necessarily malformed), which is then read by
+// RapidJSON as before. One pass, no copy and no key hashing.
+class QuickHead
+{
+public:
+    QuickHead(const char *utf8, int size) : m_p(utf8), m_end(utf8 + (size > 0 ? size : 0)) {}
+
+    bool read(Head *head)
+    {
+        skipSpace();
+        if (m_p == m_end || *m_p != '{' || !object(1, head))
+            return false;
+        skipSpace();
+        return m_p == m_end;
+    }
+
+private:
+    static constexpr int kQuickDepth = 16;
+    static constexpr int kQuickKeys = 16;
+
+    struct Key
+    {
+        const char *text;
+        int size;
+    };
+
+    const char *m_p;
+    const char *m_end;
+
+    void skipSpace()
+    {
+        while (m_p != m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
+            ++m_p;
+    }
+
+    // At the opening quote: the characters up to the closing one.
+    bool string(const char **text, int *size)
+    {
+        const char *start = ++m_p;
+        while (m_p != m_end) {
+            const unsigned char c = static_cast<unsigned char>(*m_p);
+            if (c == '"') {
+                *text = start;
+                *size = int(m_p - start);
+                ++m_p;
+                return true;
+            }
+            // Control characters, non-ASCII bytes and escapes.
+            if (static_cast<unsigned char>(c - 0x20) >= 0x60 || c == '\\')
+                return false;
+            ++m_p;
+        }
+        return false;
+    }
+
+    bool digits(int *count)
+    {
+        const char *start = m_p;
+        while (m_p != m_end && *m_p >= '0' && *m_p <= '9')
+            ++m_p;
+        *count += int(m_p - start);
+        return m_p != start;
+    }
+
+    bool number()
+    {
+        if (*m_p == '-')
+            ++m_p;
+        int count = 0;
+        if (m_p == m_end)
+            return false;
+        if (*m_p == '0') {
+            ++m_p;
+            count = 1;
+        } else if (!(*m_p >= '1' && *m_p <= '9' && digits(&count))) {
+            return false;
+        }
+        if (m_p != m_end && *m_p == '.') {
+            ++m_p;
+            if (!digits(&count))
+                return false;
+        }
+        return count <= 15;
+    }
+
+    bool literal(const char *word, int size)
+    {
+        if (m_end - m_p < size || std::memcmp(m_p, word, size_t(size)) != 0)
+            return false;
+        m_p += size;
+        return true;
+    }
+
+    // A value at depth; a top-level "domain" or "command" goes to target.
+    bool value(int depth, QString *target)
+    {
+        if (m_p == m_end)
+            return false;
+        if (*m_p == '"') {
+            const char *text;
+            int size;
+            if (!string(&text, &size))
+                return false;
+            if (target)
+                *target = QString::fromUtf8(text, size);
+            return true;
+        }
+        if (target)
+            *target = QString();
+        switch (*m_p) {
+        case '{': return object(depth + 1, nullptr);
+        case '[': return array(depth + 1);
+        case 't': return literal("true", 4);
+        case 'f': return literal("false", 5);
+        case 'n': return literal("null", 4);
+        default: return number();
+        }
+    }
+
+    bool object(int depth, Head *head)
+    {
+        if (depth > kQuickDepth)
+            return false;
+        ++m_p;
+        skipSpace();
+        if (m_p != m_end && *m_p == '}') {
+            ++m_p;
+            return true;
+        }
+        Key keys[kQuickKeys];
+        int count = 0;
+        for (;;) {
+            skipSpace();
+            const char *text;
+            int size;
+            if (m_p == m_end || *m_p != '"' || !string(&text, &size))
+                return false;
+            for (int i = 0; i < count; ++i) {
+                if (keys[i].size == size && std::memcmp(keys[i].text, text, size_t(size)) == 0)
+                    return false;
+            }
+            if (count == kQuickKeys)
+                return false;
+            keys[count++] = {text, size};
+            skipSpace();
+            if (m_p == m_end || *m_p != ':')
+                return false;
+            ++m_p;
+            skipSpace();
+            QString *target = nullptr;
+            if (head)
+                target = is(text, rapidjson::SizeType(size), "domain") ? &head->domain
+                    : is(text, rapidjson::SizeType(size), "command")    ? &head->command
+                                                                        : nullptr;
+            if (!value(depth, target))
+                return false;
+            skipSpace();
+            if (m_p == m_end)
+                return false;
+            if (*m_p == '}') {
+                ++m_p;
+                return true;
+            }
+            if (*m_p++ != ',')
+                return false;
+        }
+    }
+
+    bool array(int depth)
+    {
+        if (depth > kQuickDepth)
+            return false;
+        ++m_p;
+        skipSpace();
+        if (m_p != m_end && *m_p == ']') {
+            ++m_p;
+            return true;
+        }
+        for (;;) {
+            skipSpace();
+            if (!value(depth, nullptr))
+                return false;
+            skipSpace();
+            if (m_p == m_end)
+                return false;
+            if (*m_p == ']') {
+                ++m_p;
+                return true;
+            }
+            if (*m_p++ != ',')
+                return false;
+        }
+    }
+};
+
 } // namespace
+
+bool readPlainHead(const char *utf8, int size, Head *head)
+{
+    Head quick;
+    if (!utf8 || !QuickHead(utf8, size).read(&quick))
+        return false;
+    *head = std::move(quick);
+    return true;
+}
 
 bool readHead(const char *utf8, int size, Head *head)
 {
+    if (readPlainHead(utf8, size, head))
+        return true;
     HeadReader reader;
     if (!parse(utf8, size, &reader))
         return false;
@@ -447,6 +676,13 @@ struct SynchronizeReader : Walker<SynchronizeReader>
 bool readSynchronize(QByteArray *utf8, Head *head, QString *state,
                      const std::function<void(const QString &entry)> &entry)
 {
+    return readSynchronizeUtf8(utf8, head, state,
+                               [&entry](const QString &text, const char *, int) { entry(text); });
+}
+
+bool readSynchronizeUtf8(QByteArray *utf8, Head *head, QString *state,
+                         const std::function<void(const QString &entry, const char *entryUtf8, int entrySize)> &entry)
+{
     if (!plainText(utf8->constData(), utf8->size()))
         return false;
     SynchronizeReader reader;
@@ -462,7 +698,7 @@ bool readSynchronize(QByteArray *utf8, Head *head, QString *state,
     *head = reader.head.head;
     *state = reader.state;
     for (const auto &e : reader.entries)
-        entry(e.first ? QString::fromUtf8(e.first, e.second) : QString());
+        entry(e.first ? QString::fromUtf8(e.first, e.second) : QString(), e.first, e.first ? e.second : 0);
     return true;
 }
 

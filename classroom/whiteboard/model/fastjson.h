@@ -23,6 +23,10 @@ struct Head
     QString command;
 };
 bool readHead(const char *utf8, int size, Head *head);
+// The same for plain texts only (ASCII, no escapes, numbers of up to 15
+// digits without exponent, no repeated keys, shallow nesting), in one pass;
+// declines any other text, well-formed or not. readHead tries it first.
+bool readPlainHead(const char *utf8, int size, Head *head);
 
 // TrailCommands::parseDrawCommand of a well-formed text.
 bool readDrawCommand(const char *utf8, int size, TrailCommands::DrawCommand *command);
@@ -35,5 +39,9 @@ bool readDrawCommand(const char *utf8, int size, TrailCommands::DrawCommand *com
 // of the message). Returns false, having handed nothing, when declining.
 bool readSynchronize(QByteArray *utf8, Head *head, QString *state,
                      const std::function<void(const QString &entry)> &entry);
+// The same, handing each entry also as its decoded UTF-8 bytes inside utf8
+// (null for an entry that is not a string), valid during the call.
+bool readSynchronizeUtf8(QByteArray *utf8, Head *head, QString *state,
+                         const std::function<void(const QString &entry, const char *entryUtf8, int entrySize)> &entry);
 
 } // namespace FastJson

@@ -37,6 +37,7 @@ private slots:
     void playbackResumesAtStart();
     void duplicateAppliedOnce();
     void badBodiesChangeNothing();
+    void escapedTextsReadLikePlainOnes();
 
 private:
     void feed(const QString &body, const QString &sequence = QStringLiteral("0"),
@@ -383,6 +384,28 @@ void TstSocketHandlerDispatch::badBodiesChangeNothing()
     QCOMPARE(m_handler->documents().currentPage().commands.size(), 0);
     QVERIFY(codes.isEmpty());
     QVERIFY(pages.isEmpty());
+}
+
+// Texts with escapes or non-ASCII characters take the full reader: a stroke
+// stays a stroke (an array of texts inside it is no synchronisation), other
+// commands still reach the pages.
+void TstSocketHandlerDispatch::escapedTextsReadLikePlainOnes()
+{
+    QSignalSpy lines(m_handler.get(), &SocketHandler::sigDrawLine);
+    QSignalSpy codes(m_handler.get(), &SocketHandler::sigEnterOrSync);
+    const QString stroke = QStringLiteral(
+        "{\"domain\":\"draw\",\"command\":\"trail\",\"content\":{\"trail\":[],\"type\":\"pen\\u0063il\",\"note\":\"\u00e9\","
+        "\"commands\":[\"1#{30001:1}#{\\\"domain\\\":\\\"page\\\",\\\"command\\\":\\\"insert\\\"}\"],\"state\":\"complete\"}}");
+    feed(stroke, QStringLiteral("3"));
+    QCOMPARE(lines.count(), 1);
+    QCOMPARE(lines.at(0).at(0).toString(), stroke);
+    QCOMPARE(m_handler->documents().pageCount(), 1);
+    QCOMPARE(m_handler->documents().currentPage().commands.size(), 1);
+    QVERIFY(codes.isEmpty());
+
+    feed(QStringLiteral("{\"domain\":\"page\",\"command\":\"insert\",\"content\":{\"note\":\"\\u00e9\"}}"), QStringLiteral("4"));
+    QCOMPARE(m_handler->documents().pageCount(), 2);
+    QCOMPARE(lines.count(), 1);
 }
 
 QTEST_GUILESS_MAIN(TstSocketHandlerDispatch)

@@ -86,6 +86,21 @@ private slots:
         QTest::newRow("repeated keys, three times")
             << QByteArray(R"({"domain":"draw","command":"ellipse","content":{"rectX":"0.00","recte":"30.000000","width":"0.000977","color":"00.300000","rectWidth":"0color.100000","rectHeight":"00000","angle":"30.000000","width":"200 00","rectY":"0.300000","recte":"30.000000","width":"0.000977","color":"00.300000","rectWidth":"0color.100000","rectHeight":"00000","angle":"30.000000","width":"0.000977","color":"0000ff"}})");
         QTest::newRow("repeated key in a point") << QByteArray(R"({"domain":"draw","command":"trail","content":{"trail":[{"x":1,"x":2}]}})");
+        QTest::newRow("leading zero") << QByteArray("{\"domain\":\"draw\",\"width\":01}");
+        QTest::newRow("point without digits") << QByteArray("{\"domain\":\"draw\",\"width\":1.}");
+        QTest::newRow("lone minus") << QByteArray("{\"domain\":\"draw\",\"width\":-}");
+        QTest::newRow("cut literal") << QByteArray("{\"domain\":\"draw\",\"width\":tru}");
+        QTest::newRow("trailing comma") << QByteArray("{\"domain\":\"draw\",\"command\":\"trail\",}");
+        QTest::newRow("trailing comma in an array") << QByteArray("{\"domain\":\"draw\",\"trail\":[1,]}");
+        QTest::newRow("control character in a string") << QByteArray("{\"domain\":\"dr\x01\"}");
+        QTest::newRow("unterminated string") << QByteArray("{\"domain\":\"draw");
+        QTest::newRow("missing colon") << QByteArray("{\"domain\" \"draw\"}");
+        QTest::newRow("key not a string") << QByteArray("{domain:\"draw\"}");
+        QTest::newRow("lone low surrogate") << QByteArray("{\"domain\":\"draw\",\"color\":\"\\udc00\"}");
+        QTest::newRow("lone low surrogate in an entry")
+            << QByteArray("{\"domain\":\"server\",\"command\":\"synchronize\",\"content\":{\"commands\":[\"1#{9:1}#x\\udfffy\"]}}");
+        QTest::newRow("number too small") << QByteArray("{\"domain\":\"draw\",\"width\":1e-2533}");
+        QTest::newRow("lone low surrogate in a key") << QByteArray("{\"domain\":\"draw\",\"\\udc00\":1}");
     }
 
     void declinesWhatItCannotReadTheSame()
@@ -103,6 +118,55 @@ private slots:
         // parseDrawCommand still reads it through QJsonDocument.
         const TrailCommands::DrawCommand qt = TrailCommands::parseDrawCommandWithQt(text);
         QCOMPARE(TrailCommands::parseDrawCommand(text).kind, qt.kind);
+    }
+
+    // readHead reads plain texts with a strict one-pass reader and leaves
+    // the rest to the full one: both must give what QJsonDocument gives.
+    void headsReadAsQtReadsThem_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QVector<QPointF> points;
+        for (int i = 0; i < 38; ++i)
+            points << QPointF(0.0123457 * i, 1 - 0.0271828 * i);
+        QTest::newRow("built trail") << TrailCommands::trailCommand(points, 0.003906, QColor("#12ab34"), false).toUtf8();
+        QTest::newRow("built ellipse") << TrailCommands::ellipseCommand(0.1, 0.2, 0.3, 0.4, -33.5, Qt::blue).toUtf8();
+        QTest::newRow("spaces everywhere") << QByteArray(" \r\n{ \"command\" :\t\"trail\" , \"domain\" : \"draw\" , \"a\" : [ ] , \"b\" : { } } \n");
+        QTest::newRow("numbers and literals")
+            << QByteArray("{\"domain\":\"draw\",\"command\":\"trail\",\"content\":{\"a\":-0,\"b\":0.5,\"c\":123456789012345,\"d\":-1234567.89012345,\"e\":[true,false,null]}}");
+        QTest::newRow("16 digits") << QByteArray("{\"domain\":\"draw\",\"command\":\"trail\",\"w\":1234567890123456}");
+        QTest::newRow("exponent") << QByteArray("{\"domain\":\"draw\",\"command\":\"trail\",\"w\":1e3}");
+        QTest::newRow("domain a number") << QByteArray("{\"domain\":5,\"command\":\"trail\"}");
+        QTest::newRow("domain an object") << QByteArray("{\"domain\":{\"domain\":\"draw\"},\"command\":\"trail\"}");
+        QTest::newRow("command an array") << QByteArray("{\"domain\":\"draw\",\"command\":[\"trail\"]}");
+        QTest::newRow("domain null") << QByteArray("{\"domain\":null,\"command\":\"trail\"}");
+        QTest::newRow("empty strings") << QByteArray("{\"domain\":\"\",\"command\":\"\"}");
+        QTest::newRow("no head") << QByteArray("{}");
+        QTest::newRow("escape in the domain") << QByteArray("{\"domain\":\"dr\\u0061w\",\"command\":\"tr\\\"ail\"}");
+        QTest::newRow("non-ASCII command") << QByteArray("{\"domain\":\"draw\",\"command\":\"\xe4\xb8\xad\"}");
+        QTest::newRow("DEL in a string") << QByteArray("{\"domain\":\"draw\x7f\",\"command\":\"trail\"}");
+        QTest::newRow("repeated key deep down")
+            << QByteArray("{\"domain\":\"draw\",\"command\":\"trail\",\"a\":{\"b\":{\"c\":{\"d\":{\"e\":{\"x\":1,\"x\":2}}}}}}");
+        QTest::newRow("same key in sibling objects") << QByteArray("{\"domain\":\"draw\",\"command\":\"trail\",\"t\":[{\"x\":1},{\"x\":2}]}");
+        QTest::newRow("nested 20 deep")
+            << QByteArray("{\"domain\":\"draw\",\"command\":\"trail\",\"a\":") + QByteArray(20, '[') + QByteArray(20, ']') + "}";
+        QByteArray manyKeys = "{\"domain\":\"draw\",\"command\":\"trail\"";
+        for (int i = 0; i < 20; ++i)
+            manyKeys += ",\"k" + QByteArray::number(i) + "\":" + QByteArray::number(i);
+        QTest::newRow("20 keys") << manyKeys + "}";
+    }
+
+    void headsReadAsQtReadsThem()
+    {
+        QFETCH(QByteArray, text);
+        QJsonParseError error;
+        const QJsonObject qt = QJsonDocument::fromJson(text, &error).object();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        FastJson::Head head;
+        QVERIFY(FastJson::readHead(text.constData(), text.size(), &head));
+        const QJsonValue domain = qt.value(QLatin1String("domain"));
+        const QJsonValue command = qt.value(QLatin1String("command"));
+        QCOMPARE(head.domain, domain.isString() ? domain.toString() : QString());
+        QCOMPARE(head.command, command.isString() ? command.toString() : QString());
     }
 
     void synchronizeEntriesAndState()
