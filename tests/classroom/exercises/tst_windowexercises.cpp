@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "quickitems.h"
 
 // The exercise screens inside the real classroom window (main.qml from the
 // sources, with the registered types) against an in-process sandbox: the
@@ -124,17 +125,7 @@ private slots:
 private:
     QQuickItem *item(const char *name) const
     {
-        return findItem(m_window->contentItem(), QLatin1String(name));
-    }
-    static QQuickItem *findItem(QQuickItem *parent, const QString &name)
-    {
-        for (QQuickItem *child : parent->childItems()) {
-            if (child->objectName() == name)
-                return child;
-            if (QQuickItem *found = findItem(child, name))
-                return found;
-        }
-        return nullptr;
+        return findQuickItem(m_window->contentItem(), QLatin1String(name));
     }
     void click(QQuickItem *target)
     {

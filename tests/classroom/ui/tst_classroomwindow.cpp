@@ -21,6 +21,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "quickitems.h"
 
 namespace {
 
@@ -527,19 +528,9 @@ private:
     // QObject parent) and then among the QObject children.
     QQuickItem *item(const QString &name) const
     {
-        if (QQuickItem *found = findItem(m_window->contentItem(), name))
+        if (QQuickItem *found = findQuickItem(m_window->contentItem(), name))
             return found;
         return m_window->findChild<QQuickItem *>(name);
-    }
-    static QQuickItem *findItem(QQuickItem *parent, const QString &name)
-    {
-        for (QQuickItem *child : parent->childItems()) {
-            if (child->objectName() == name)
-                return child;
-            if (QQuickItem *found = findItem(child, name))
-                return found;
-        }
-        return nullptr;
     }
     QQuickItem *item(const char *name) const { return item(QLatin1String(name)); }
 

@@ -3,6 +3,7 @@
 #include "diagnostics/zqdevicetesting.h"
 #include "lobbycontext.h"
 #include "lobbyqmltypes.h"
+#include "quickitems.h"
 #include "pingfakerunner.h"
 
 #include <QQmlApplicationEngine>
@@ -44,21 +45,9 @@ class TestLobbyWindowScreens : public QObject
                                20000);
     }
 
-    static QQuickItem *findIn(QQuickItem *from, const QString &name)
-    {
-        if (!from)
-            return nullptr;
-        if (from->objectName() == name)
-            return from;
-        const auto children = from->childItems();
-        for (QQuickItem *child : children)
-            if (QQuickItem *found = findIn(child, name))
-                return found;
-        return nullptr;
-    }
     QQuickItem *item(const QString &name, QQuickItem *within = nullptr) const
     {
-        return findIn(within ? within : m_window->contentItem(), name);
+        return findQuickItem(within ? within : m_window->contentItem(), name);
     }
     // Visible on the screen: the item and every parent.
     bool shown(const QString &name) const

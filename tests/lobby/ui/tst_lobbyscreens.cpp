@@ -3,6 +3,7 @@
 #include "diagnostics/zqdevicetesting.h"
 #include "lobbycontext.h"
 #include "lobbyqmltypes.h"
+#include "quickitems.h"
 #include "services/zqaccountmanageradapter.h"
 #include "services/zqmassgeremindmanager.h"
 #include "signing.h"
@@ -152,7 +153,7 @@ private slots:
                 finished = lesson.lessonId;
         QVERIFY(!finished.isEmpty());
         QQuickItem *card = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((card = findItem(list, QStringLiteral("lessonCard_") + finished)) != nullptr, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT((card = findQuickItem(list, QStringLiteral("lessonCard_") + finished)) != nullptr, 20000);
         QQuickItem *button = item("mainLessonButton", card);
         QCOMPARE(button->property("text").toString(), QStringLiteral("查看录播"));
         QFile::remove(m_fixture.binDir() + QStringLiteral("/player.args"));
@@ -412,21 +413,9 @@ private:
     QString screen() const { return m_root->property("currentScreen").toString(); }
     QObject *manager(const char *name) const { return m_root->property(name).value<QObject *>(); }
 
-    static QQuickItem *findItem(QQuickItem *from, const QString &name)
-    {
-        if (!from)
-            return nullptr;
-        if (from->objectName() == name)
-            return from;
-        const auto children = from->childItems();
-        for (QQuickItem *child : children)
-            if (QQuickItem *found = findItem(child, name))
-                return found;
-        return nullptr;
-    }
     QQuickItem *item(const QString &name, QQuickItem *within = nullptr) const
     {
-        QQuickItem *found = findItem(within ? within : m_window->contentItem(), name);
+        QQuickItem *found = findQuickItem(within ? within : m_window->contentItem(), name);
         if (!found)
             qWarning() << "no item" << name;
         return found;
@@ -436,7 +425,7 @@ private:
         QQuickItem *list = item(QStringLiteral("dayLessonList"));
         const QString name = QStringLiteral("lessonCard_") + m_fixture.sandbox().data()->demoLesson().lessonId;
         QQuickItem *card = nullptr;
-        if (!QTest::qWaitFor([&] { return (card = findItem(list, name)) != nullptr; }, 20000))
+        if (!QTest::qWaitFor([&] { return (card = findQuickItem(list, name)) != nullptr; }, 20000))
             qWarning() << "no lesson card" << name;
         return card;
     }
