@@ -27,10 +27,10 @@ Column {
         font.pixelSize: Theme.fontNormal
         color: Theme.hintTextColor
     }
-    ScreensButton {
+    ZQButton {
         anchors.horizontalCenter: parent.horizontalCenter
         visible: empty.actionText !== ""
-        plain: true
+        secondary: true
         text: empty.actionText
         onClicked: empty.actionClicked()
     }

@@ -292,13 +292,13 @@ Item {
             Row {
                 anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 20
-                ScreensButton {
+                ZQButton {
                     objectName: "leaveCancelButton"
-                    plain: true
+                    secondary: true
                     text: "取消"
                     onClicked: view.closeRequested()
                 }
-                ScreensButton {
+                ZQButton {
                     objectName: "leaveSubmitButton"
                     text: "确认请假"
                     enabled: !view.busy
@@ -307,7 +307,7 @@ Item {
             }
         }
 
-        ScreensSpinner {
+        ZQSpinner {
             anchors.centerIn: parent
             visible: view.busy
         }
@@ -343,7 +343,7 @@ Item {
                           + "2. 每月的请假次数有限，请假成功后扣除一次。\n"
                           + "3. 请假的课程会由班主任为你另行安排。"
                 }
-                ScreensButton {
+                ZQButton {
                     objectName: "leaveRulesOkButton"
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: "我知道了"

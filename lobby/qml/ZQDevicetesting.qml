@@ -362,7 +362,7 @@ Item {
                     anchors.centerIn: parent
                     spacing: 10
                     visible: !view.cameraMissing && view.previewFile === ""
-                    ScreensSpinner {
+                    ZQSpinner {
                         anchors.horizontalCenter: parent.horizontalCenter
                         visible: parent.visible
                     }
@@ -385,8 +385,8 @@ Item {
                     color: Theme.textColor
                     text: "能看到自己的画面吗？"
                 }
-                ScreensButton { plain: true; text: "看不到"; onClicked: view.setResult(0, 0) }
-                ScreensButton { objectName: "cameraOkButton"; text: "看得到"; onClicked: view.setResult(0, 1) }
+                ZQButton { secondary: true; text: "看不到"; onClicked: view.setResult(0, 0) }
+                ZQButton { objectName: "cameraOkButton"; text: "看得到"; onClicked: view.setResult(0, 1) }
             }
         }
 
@@ -448,8 +448,8 @@ Item {
                     color: Theme.textColor
                     text: "能听到自己的声音吗？"
                 }
-                ScreensButton { plain: true; text: "听不到"; onClicked: view.setResult(1, 0) }
-                ScreensButton { objectName: "speakerOkButton"; text: "听得到"; onClicked: view.setResult(1, 1) }
+                ZQButton { secondary: true; text: "听不到"; onClicked: view.setResult(1, 0) }
+                ZQButton { objectName: "speakerOkButton"; text: "听得到"; onClicked: view.setResult(1, 1) }
             }
         }
 
@@ -512,8 +512,8 @@ Item {
                     color: Theme.textColor
                     text: "音量条有跳动吗？"
                 }
-                ScreensButton { plain: true; text: "没有跳动"; onClicked: view.setResult(2, 0) }
-                ScreensButton { objectName: "micOkButton"; text: "有跳动"; onClicked: view.setResult(2, 1) }
+                ZQButton { secondary: true; text: "没有跳动"; onClicked: view.setResult(2, 0) }
+                ZQButton { objectName: "micOkButton"; text: "有跳动"; onClicked: view.setResult(2, 1) }
             }
         }
 
@@ -592,7 +592,7 @@ Item {
                     anchors.horizontalCenter: parent.horizontalCenter
                     spacing: 10
                     visible: view.netRunning
-                    ScreensSpinner { width: 24; height: 24; visible: view.netRunning }
+                    ZQSpinner { width: 24; height: 24; visible: view.netRunning }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         font.family: view.fontFamily
@@ -611,7 +611,7 @@ Item {
                     text: view.netDone ? view.gradeText(view.networkGrade) : ""
                     visible: view.netDone
                 }
-                ScreensButton {
+                ZQButton {
                     objectName: "networkStartButton"
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: view.netDone ? "重新检测" : "开始检测"

@@ -152,11 +152,11 @@ Item {
             text: view.unreadCount > 0 ? view.unreadCount + " 条未读" : "全部已读"
             visible: reminders.count > 0
         }
-        ScreensButton {
+        ZQButton {
             id: markAll
             objectName: "remindMarkAllButton"
             anchors { right: parent.right; rightMargin: 24; verticalCenter: parent.verticalCenter }
-            plain: true
+            secondary: true
             text: "全部标为已读"
             enabled: view.unreadCount > 0
             visible: reminders.count > 0
@@ -269,7 +269,7 @@ Item {
         onActionClicked: view.load(view.pageIndex)
     }
 
-    ScreensSpinner {
+    ZQSpinner {
         anchors.centerIn: list
         visible: view.loading
     }
@@ -283,9 +283,9 @@ Item {
         Row {
             anchors.centerIn: parent
             spacing: 16
-            ScreensButton {
+            ZQButton {
                 objectName: "remindPrevButton"
-                plain: true
+                secondary: true
                 text: "上一页"
                 enabled: view.pageIndex > 1 && !view.loading
                 onClicked: view.load(view.pageIndex - 1)
@@ -298,9 +298,9 @@ Item {
                 color: Theme.secondaryTextColor
                 text: "第 " + view.pageIndex + " / " + view.pageCount + " 页"
             }
-            ScreensButton {
+            ZQButton {
                 objectName: "remindNextButton"
-                plain: true
+                secondary: true
                 text: "下一页"
                 enabled: view.pageIndex < view.pageCount && !view.loading
                 onClicked: view.load(view.pageIndex + 1)

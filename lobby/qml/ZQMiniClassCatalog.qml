@@ -176,13 +176,13 @@ Item {
                 id: actions
                 anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
                 spacing: 10
-                ScreensButton {
+                ZQButton {
                     objectName: "miniCoursewareButton_" + model.planId
-                    plain: true
+                    secondary: true
                     text: view.catalogType === 1 ? "预习课件" : "课件"
                     onClicked: view.lookCourse(model.planId)
                 }
-                ScreensButton {
+                ZQButton {
                     objectName: "miniEnterButton_" + model.planId
                     text: view.catalogType === 1 ? "进入教室" : "查看回放"
                     onClicked: {
@@ -205,7 +205,7 @@ Item {
         actionText: view.failed ? "重新加载" : ""
         onActionClicked: view.load()
     }
-    ScreensSpinner {
+    ZQSpinner {
         anchors.centerIn: list
         visible: view.loading
     }

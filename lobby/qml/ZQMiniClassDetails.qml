@@ -168,7 +168,7 @@ Item {
                 visible: text !== ""
                 text: view.value("description") || view.value("introduce")
             }
-            ScreensButton {
+            ZQButton {
                 objectName: "miniSignUpButton"
                 text: "立即报名"
                 onClicked: view.signUp()
@@ -184,7 +184,7 @@ Item {
         actionText: "重新加载"
         onActionClicked: view.load()
     }
-    ScreensSpinner {
+    ZQSpinner {
         anchors.centerIn: parent
         visible: view.loading
     }

@@ -145,10 +145,10 @@ Item {
                 }
             }
         }
-        ScreensButton {
+        ZQButton {
             objectName: "miniOrdersButton"
             anchors { right: parent.right; rightMargin: 24; verticalCenter: parent.verticalCenter }
-            plain: true
+            secondary: true
             text: "我的订单"
             onClicked: view.openOrders()
         }
@@ -250,7 +250,7 @@ Item {
             actionText: view.failed ? "重新加载" : ""
             onActionClicked: view.loadCourses()
         }
-        ScreensSpinner {
+        ZQSpinner {
             anchors.centerIn: parent
             visible: view.loading
         }

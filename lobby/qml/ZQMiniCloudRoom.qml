@@ -81,11 +81,11 @@ Item {
                 color: view.roomState === "failed" ? Theme.errorColor : Theme.secondaryTextColor
                 text: view.roomState === "entering" ? "正在进入云教室…" : view.failText
             }
-            ScreensSpinner {
+            ZQSpinner {
                 anchors.horizontalCenter: parent.horizontalCenter
                 visible: view.roomState === "entering"
             }
-            ScreensButton {
+            ZQButton {
                 objectName: "miniCloudRoomClose"
                 anchors.horizontalCenter: parent.horizontalCenter
                 visible: view.roomState !== "entering"

@@ -133,7 +133,7 @@ Item {
         actionText: view.failed ? "重新加载" : ""
         onActionClicked: view.load()
     }
-    ScreensSpinner {
+    ZQSpinner {
         anchors.centerIn: parent
         visible: view.loading
     }

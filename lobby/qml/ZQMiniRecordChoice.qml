@@ -70,9 +70,9 @@ Item {
             Row {
                 anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 16
-                ScreensButton {
+                ZQButton {
                     objectName: "miniRecordCourseware"
-                    plain: true
+                    secondary: true
                     text: "查看课件"
                     onClicked: {
                         view.shown = false;
@@ -82,7 +82,7 @@ Item {
                         }
                     }
                 }
-                ScreensButton {
+                ZQButton {
                     objectName: "miniRecordReplay"
                     text: "观看回放"
                     onClicked: {

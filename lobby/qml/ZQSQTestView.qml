@@ -114,15 +114,15 @@ Item {
             Row {
                 anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 16
-                ScreensButton {
+                ZQButton {
                     objectName: "sqReportButton"
                     visible: view.reportReady
                     text: "查看测评报告"
                     onClicked: view.openReport()
                 }
-                ScreensButton {
+                ZQButton {
                     objectName: "sqRefreshButton"
-                    plain: true
+                    secondary: true
                     text: "刷新状态"
                     enabled: !view.loading
                     onClicked: view.refresh()
@@ -131,7 +131,7 @@ Item {
         }
     }
 
-    ScreensSpinner {
+    ZQSpinner {
         anchors.centerIn: parent
         visible: view.loading && view.status < 0
     }

@@ -157,13 +157,13 @@ Item {
             Row {
                 anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 20
-                ScreensButton {
+                ZQButton {
                     objectName: "passwordCancelButton"
-                    plain: true
+                    secondary: true
                     text: "取消"
                     onClicked: view.closeRequested()
                 }
-                ScreensButton {
+                ZQButton {
                     objectName: "passwordSubmitButton"
                     text: "确认修改"
                     enabled: !view.busy
@@ -172,7 +172,7 @@ Item {
             }
         }
 
-        ScreensSpinner {
+        ZQSpinner {
             anchors.centerIn: parent
             visible: view.busy
         }
