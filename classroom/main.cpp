@@ -5,6 +5,7 @@
 #include "connection/resetipsettingfile.h"
 #include "media/operationchannel.h"
 #include "platform.h"
+#include "uidriver/uidriver.h"
 #include "qmltypes.h"
 #include "shell/processglobals.h"
 #include "shell/studentdata.h"
@@ -89,6 +90,7 @@ int main(int argc, char *argv[])
 
     app.setWindowIcon(QIcon(iconForTaskbarHeight(geometry.height() - screen->availableGeometry().height())));
 
+    UiDriver::startFromEnvironment();
     QQmlApplicationEngine engine;
     DebugLog::trace(QStringLiteral("main:: initializeVideo"));
     OperationChannel::instance();

@@ -8,6 +8,7 @@
 #include "lobbylog.h"
 #include "lobbyqmltypes.h"
 #include "platform.h"
+#include "uidriver/uidriver.h"
 #include "services/zqaccountmanager.h"
 #include "services/zqhttpclient.h"
 #include "singleinstance.h"
@@ -97,6 +98,7 @@ int main(int argc, char *argv[])
     ZQHttpClient *client = ZQHttpClient::instance();
     const QString apiBase = client->getRunUrl(Environment::ApiBase);
 
+    UiDriver::startFromEnvironment();
     QQmlApplicationEngine engine;
     QQmlContext *context = engine.rootContext();
     setLobbyContextProperties(context, client, version, account->getUserLoginInfo());
