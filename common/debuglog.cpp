@@ -2,7 +2,7 @@
 
 #include "blockingrequest.h"
 #include "logformat.h"
-#include "platform.h"
+#include "programfiles.h"
 #include "signing.h"
 
 #include <QDate>
@@ -70,7 +70,7 @@ void DebugLog::init(const QString &programFileName)
     }
 
     const QString name = LogFormat::fileName(programFileName, QDate::currentDate());
-    const QString path = Platform::besideProgram(name);
+    const QString path = ProgramFiles::writableFile(name);
     m_logPath = path;
 
     if (!doUpgrade_LocalLogInfo_To_Server_Once(path))

@@ -3,6 +3,7 @@
 #include "blockingrequest.h"
 #include "environment.h"
 #include "platform.h"
+#include "programfiles.h"
 #include "shell/settingfile.h"
 #include "shell/temporaryparameter.h"
 #include "signing.h"
@@ -19,7 +20,7 @@
 ResetIpSettingFile::ResetIpSettingFile(const QString &apiHost, int timeoutMs, QObject *parent)
     : QObject(parent)
     , m_apiHost(apiHost.isEmpty()
-                    ? Environment::selectRequired(Platform::besideProgram(QLatin1String(Environment::kFileName)),
+                    ? Environment::selectRequired(ProgramFiles::environmentFile(),
                                                   Environment::ApiBase)
                           .base
                     : apiHost)

@@ -3,7 +3,7 @@
 #include "blockingrequest.h"
 #include "environment.h"
 #include "formpost.h"
-#include "platform.h"
+#include "programfiles.h"
 
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
@@ -20,7 +20,7 @@ ZQHttpClient::ZQHttpClient(const QString &environmentFile, int timeoutMs, QObjec
 
 ZQHttpClient::ZQHttpClient(const QString &environmentFile, int timeoutMs, int guardMs, QObject *parent)
     : QObject(parent)
-    , m_environmentFile(environmentFile.isEmpty() ? Platform::besideProgram(QLatin1String(Environment::kFileName))
+    , m_environmentFile(environmentFile.isEmpty() ? ProgramFiles::environmentFile()
                                                   : environmentFile)
     , m_timeoutMs(timeoutMs)
     , m_guardMs(guardMs)

@@ -6,6 +6,7 @@
 #include "exercises/zqhttpclient.h"
 #include "gstmediaengine.h"
 #include "platform.h"
+#include "programfiles.h"
 #include "shell/processglobals.h"
 #include "shell/studentdata.h"
 #include "shell/temporaryparameter.h"
@@ -165,7 +166,7 @@ QString OperationChannel::apiHost()
         // The environment file's API base; without the file no request is
         // made (the program itself reports a missing file at start).
         const Environment::Selection selection =
-            Environment::select(Platform::besideProgram(QLatin1String(Environment::kFileName)), Environment::ApiBase);
+            Environment::select(ProgramFiles::environmentFile(), Environment::ApiBase);
         if (selection.fileExists)
             m_apiHost = selection.base;
     }

@@ -6,6 +6,7 @@
 #include "pingrunner.h"
 #include "pingthread.h"
 #include "platform.h"
+#include "programfiles.h"
 #include "shell/processglobals.h"
 #include "shell/settingfile.h"
 #include "shell/studentdata.h"
@@ -31,7 +32,7 @@ HandlPingInfor::Context processContext()
     HandlPingInfor::Context c;
     // The program has checked the environment file before the window loads;
     // without it (a window loaded on its own) the checks make no requests.
-    if (QFileInfo::exists(Platform::besideProgram(QLatin1String(Environment::kFileName))))
+    if (QFileInfo::exists(ProgramFiles::environmentFile()))
         c.apiHost = ZQHttpClient::instance()->getRunUrl(Environment::ApiBase);
     else
         qDebug() << "HandlPingInfor: no environment file, the line list is not requested";

@@ -1,7 +1,7 @@
 #include "mediasettings.h"
 
 #include "environment.h"
-#include "platform.h"
+#include "programfiles.h"
 
 #include <QSettings>
 
@@ -28,7 +28,7 @@ MediaSettings MediaSettings::read(const QString &environmentFile)
 
 MediaSettings MediaSettings::fromProgramEnvironment()
 {
-    return read(Platform::besideProgram(QLatin1String(Environment::kFileName)));
+    return read(ProgramFiles::environmentFile());
 }
 
 bool MediaSettings::write(const QString &environmentFile, const MediaSettings &settings)

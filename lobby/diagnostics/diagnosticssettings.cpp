@@ -1,7 +1,7 @@
 #include "diagnosticssettings.h"
 
 #include "environment.h"
-#include "platform.h"
+#include "programfiles.h"
 
 #include <QFileInfo>
 #include <QSettings>
@@ -19,7 +19,7 @@ QString DiagnosticsSettings::pushUrl() const
 
 DiagnosticsSettings DiagnosticsSettings::read(const QString &environmentFile)
 {
-    const QString path = environmentFile.isEmpty() ? Platform::besideProgram(QLatin1String(Environment::kFileName))
+    const QString path = environmentFile.isEmpty() ? ProgramFiles::environmentFile()
                                                    : environmentFile;
     DiagnosticsSettings s;
     s.fileExists = QFileInfo::exists(path);

@@ -4,6 +4,7 @@
 #include "pingplatform.h"
 #include "pingrunner.h"
 #include "platform.h"
+#include "programfiles.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -23,7 +24,7 @@ namespace {
 
 QString bufferPath(const ZQQosManager::Config &config)
 {
-    return config.bufferFile.isEmpty() ? Platform::besideProgram(QStringLiteral("crash.dll")) : config.bufferFile;
+    return config.bufferFile.isEmpty() ? ProgramFiles::writableFile(QStringLiteral("crash.dll")) : config.bufferFile;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "lobbyglobals.h"
 #include "platform.h"
+#include "programfiles.h"
 #include "zqhttpclient.h"
 
 #include <QDateTime>
@@ -283,7 +284,7 @@ QJsonObject ZQAccountManager::getLatestVersion()
 
 QString ZQAccountManager::loginInfoPath()
 {
-    return Platform::besideProgram(str("Qutt.dll"));
+    return ProgramFiles::writableFile(str("Qutt.dll"));
 }
 
 void ZQAccountManager::saveUserInfo(const QString &userName, const QString &password, int rememberPwd, int autoLogin,

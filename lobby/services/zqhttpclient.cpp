@@ -4,7 +4,7 @@
 #include "formpost.h"
 #include "descipher.h"
 #include "lobbyglobals.h"
-#include "platform.h"
+#include "programfiles.h"
 #include "zqfiletransportresponse.h"
 #include "zqhttpresponse.h"
 
@@ -32,7 +32,7 @@ QUrl toUrl(const QString &text)
 
 ZQHttpClient::ZQHttpClient(const QString &environmentFile, int timeoutMs, QObject *parent)
     : QObject(parent)
-    , m_environmentFile(environmentFile.isEmpty() ? Platform::besideProgram(QLatin1String(Environment::kFileName))
+    , m_environmentFile(environmentFile.isEmpty() ? ProgramFiles::environmentFile()
                                                   : environmentFile)
     , m_timeoutMs(timeoutMs)
     , m_manager(new QNetworkAccessManager(this))

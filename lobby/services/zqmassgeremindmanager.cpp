@@ -3,6 +3,7 @@
 #include "environment.h"
 #include "lobbyglobals.h"
 #include "platform.h"
+#include "programfiles.h"
 #include "usernotice.h"
 #include "zqhttpclient.h"
 
@@ -134,7 +135,8 @@ void ZQMassgeRemindManager::getCurrentStage()
 void ZQMassgeRemindManager::updateStage(int netType, QString stageInfo)
 {
     qDebug() << "ZQMassgeRemindManager::updateStage" << netType << stageInfo;
-    Environment::writeStage(m_client->environmentFile(), netType, stageInfo);
+    // An installed (read-only) environment file gets a per-user copy that takes the change.
+    Environment::writeStage(ProgramFiles::writableCopy(m_client->environmentFile()), netType, stageInfo);
     for (const char *program : {"tutorlive", "classroom", "player", "auditlive"})
         programEnder()(QLatin1String(program));
     UserNotice::information(UserNotice::productName(), QStringLiteral("配置成功, 程序将自动重启."));
