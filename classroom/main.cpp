@@ -5,6 +5,7 @@
 #include "connection/resetipsettingfile.h"
 #include "media/operationchannel.h"
 #include "platform.h"
+#include "programinfo.h"
 #include "uidriver/uidriver.h"
 #include "qmltypes.h"
 #include "shell/processglobals.h"
@@ -23,6 +24,22 @@
 
 namespace {
 
+const char kHelp[] =
+    "Usage: classroom [-h | --help] [-v | --version]\n"
+    "\n"
+    "One lesson's courseware on the shared whiteboard of the Qiro tutoring\n"
+    "service. The lobby starts it after writing the launch file\n"
+    "<Documents>/Qiro/temp/courware.ini; without that file it ends at once.\n"
+    "\n"
+    "  -h, --help     Show this help and exit.\n"
+    "  -v, --version  Show the version and exit.\n"
+    "\n"
+    "The environment file Dazod.dll lies beside the program. The daily log\n"
+    "(classroom_<date>.log) is written beside the program when the user can\n"
+    "write to its folder, otherwise into $XDG_DATA_HOME/qiro-student\n"
+    "(~/.local/share/qiro-student), where a Dazod.dll of the user's own\n"
+    "overrides the installed one.\n";
+
 QString iconForTaskbarHeight(int taskbarHeight)
 {
     if (taskbarHeight >= 192)
@@ -36,6 +53,8 @@ QString iconForTaskbarHeight(int taskbarHeight)
 
 int main(int argc, char *argv[])
 {
+    if (const int code = ProgramInfo::answer(argc, argv, QStringLiteral("classroom"), QString::fromUtf8(kHelp)); code >= 0)
+        return code;
     QApplication app(argc, argv);
     app.setWindowIcon(QIcon(QStringLiteral(":/images/stu64.ico")));
     CrashHandler::install();

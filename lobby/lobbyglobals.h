@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qiroversion.h"
+
 #include <QString>
 
 // Process-wide values of the lobby, shared by all its services.
@@ -8,7 +10,7 @@ struct LobbyGlobals
     QString exePath;
     QString exeName;
     QString apiVersion = QStringLiteral("2.4");
-    QString appVersion = QStringLiteral("4.01.13.131");
+    QString appVersion = QStringLiteral(QIRO_VERSION_TEXT); // "4.01.13.131", from the project version
     QString versionCode;
     bool isStageEnvironment = false;
     bool isPublicTest = false;

@@ -8,6 +8,7 @@
 #include "lobbylog.h"
 #include "lobbyqmltypes.h"
 #include "platform.h"
+#include "programinfo.h"
 #include "uidriver/uidriver.h"
 #include "services/zqaccountmanager.h"
 #include "services/zqhttpclient.h"
@@ -34,6 +35,22 @@ namespace {
 
 constexpr int kRestartExitCode = 773;
 
+const char kHelp[] =
+    "Usage: lobby [-h | --help] [-v | --version]\n"
+    "\n"
+    "The student's client of the Qiro tutoring service: sign in, see the lesson\n"
+    "calendar and reminders, ask for leave, join mini lessons, test the camera,\n"
+    "speaker, microphone and network, and open lessons.\n"
+    "\n"
+    "  -h, --help     Show this help and exit.\n"
+    "  -v, --version  Show the version and exit.\n"
+    "\n"
+    "The environment file Dazod.dll lies beside the program. The saved sign-in\n"
+    "(Qutt.dll) and the daily log (lobby_<date>.log) are written beside the\n"
+    "program when the user can write to its folder, otherwise into\n"
+    "$XDG_DATA_HOME/qiro-student (~/.local/share/qiro-student), where a\n"
+    "Dazod.dll of the user's own overrides the installed one.\n";
+
 QString iconForTaskbarHeight(int taskbarHeight)
 {
     if (taskbarHeight > 191)
@@ -47,6 +64,8 @@ QString iconForTaskbarHeight(int taskbarHeight)
 
 int main(int argc, char *argv[])
 {
+    if (const int code = ProgramInfo::answer(argc, argv, QStringLiteral("lobby"), QString::fromUtf8(kHelp)); code >= 0)
+        return code;
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 #ifdef Q_OS_WIN
     QCoreApplication::setAttribute(Qt::AA_UseOpenGLES);

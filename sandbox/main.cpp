@@ -1,5 +1,6 @@
 // The sandbox program: a local web service and classroom server for the
 // demo and for manual testing of `lobby` and `classroom`.
+#include "programinfo.h"
 #include "sandbox.h"
 
 #include <QCommandLineParser>
@@ -40,10 +41,12 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("sandbox"));
+    QCoreApplication::setApplicationVersion(ProgramInfo::version());
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Local web service and classroom server on 127.0.0.1."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption httpPort(QStringLiteral("http-port"), QStringLiteral("HTTP port (0 = any free port)."), QStringLiteral("port"), QStringLiteral("0"));
     const QCommandLineOption tcpPort(QStringLiteral("tcp-port"), QStringLiteral("Classroom TCP port (0 = any)."), QStringLiteral("port"), QStringLiteral("0"));
     const QCommandLineOption udpPort(QStringLiteral("udp-port"), QStringLiteral("Classroom UDP port (0 = any)."), QStringLiteral("port"), QStringLiteral("0"));
