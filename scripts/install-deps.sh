@@ -15,6 +15,7 @@ packages=(
     libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good libyuv-dev
     rapidjson-dev
     libqt5svg5
+    dpkg-dev file lintian desktop-file-utils appstream
 )
 
 missing=()
