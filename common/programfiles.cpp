@@ -100,7 +100,11 @@ QString environmentFile()
 
 QString writableCopy(const QString &path)
 {
-    const Folders folders = current();
+    return writableCopy(current(), path);
+}
+
+QString writableCopy(const Folders &folders, const QString &path)
+{
     if (folders.programFolderWritable || folderOf(path) != folders.programFolder)
         return path;
     const QString fileName = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);

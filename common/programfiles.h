@@ -27,6 +27,8 @@ QString writableFile(const Folders &folders, const QString &fileName);
 // Where a file the installation provides is read: the per-user copy when the
 // program folder is read-only and the copy exists, else beside the program.
 QString installedFile(const Folders &folders, const QString &fileName);
+// A file about to be rewritten (see writableCopy below).
+QString writableCopy(const Folders &folders, const QString &path);
 
 // The folders of the running program: its own folder (Platform::programPath),
 // whether the user can create files in it, and the per-user folder:
