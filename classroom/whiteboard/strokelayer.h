@@ -46,6 +46,13 @@ public:
     void paintOnto(QPainter *painter, const QSizeF &target) const;
 
 private:
+    // Fills a layer reset() left unfilled (the caller holds m_mutex).
+    void settle() const;
+
     mutable QMutex m_mutex;
-    QImage m_image;
+    // reset() leaves the pixels unfilled until their first use, so that a
+    // replay of a whole page fills them band by band as it draws (one pass
+    // over the memory instead of two).
+    mutable QImage m_image;
+    mutable bool m_fillPending = false;
 };

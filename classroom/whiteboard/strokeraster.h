@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QColor>
+#include <QPointF>
+#include <QtGlobal>
+
+#include <vector>
+
+class QImage;
+
+// Antialiased polylines of a round pen drawn straight into the pixels of an
+// ARGB32 premultiplied image, without QPainter's stroker. Every segment is a
+// capsule; a pixel's coverage comes from its distance to the nearest segment
+// (the maximum over the segments), so joins and caps come out round. The
+// pen may be an axis-aligned ellipse: a view-unit pen on a layer scaled
+// differently along x and y, as QPainter draws it there.
+//
+// Only the rows [firstRow, endRow) are written, so several rasterisers can
+// draw one image in horizontal bands at once. A pixel's value never depends
+// on the band: any split of the rows gives the same image.
+class StrokeRaster
+{
+public:
+    StrokeRaster(uchar *bits, qsizetype bytesPerLine, int width, int height, int firstRow, int endRow);
+    // All rows of image, which must be ARGB32 premultiplied (detached here).
+    explicit StrokeRaster(QImage *image);
+
+    // Draws into the rows [firstRow, endRow) from now on.
+    void setRows(int firstRow, int endRow);
+
+    // Pens up to this radius in pixels; wider ones are left to QPainter.
+    static constexpr double kMaxRadius = 4096.0;
+    // Whether a pen of these radii (pixels) can be drawn here: finite,
+    // positive and at most kMaxRadius.
+    static bool accepts(double radiusX, double radiusY);
+
+    // Draws the polyline through count points (pixel coordinates: pixel (i, j)
+    // covers [i, i + 1) x [j, j + 1)) with a pen of the given radii, blended
+    // source-over. Fewer than two points draw nothing; segments with a
+    // non-finite end are skipped; a pen accepts() refuses draws nothing.
+    void drawPolyline(const QPointF *points, int count, double radiusX, double radiusY, const QColor &color);
+
+private:
+    struct Segment;
+    void coverSegment(const Segment &s, int maskLeft, int maskTop, int maskRows);
+    void blendMask(int maskLeft, int maskTop, int maskRows, quint32 premultiplied);
+
+    uchar *m_bits;
+    qsizetype m_bytesPerLine;
+    int m_width;
+    int m_height;
+    int m_firstRow;
+    int m_endRow;
+    // Coverage of the stroke being drawn, one byte per pixel of its bounding
+    // box (rows of m_maskStride bytes), all zero between strokes; each row's
+    // written columns in m_rowFirst / m_rowLast.
+    std::vector<quint8> m_mask;
+    int m_maskStride = 0;
+    std::vector<int> m_rowFirst;
+    std::vector<int> m_rowLast;
+    // The pen of the stroke being drawn, in the space where it is a circle.
+    float m_scaleX = 1.0f;
+    float m_scaleY = 1.0f;
+    float m_radius = 0.0f;
+};
