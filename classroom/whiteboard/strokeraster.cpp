@@ -17,18 +17,33 @@ struct StrokeRaster::Segment
     float dx;
     float dy;
     float inverseLengthSquared;   // 0 for a segment of no length (a dot)
-    // Rows the capsule may reach, pixel coordinates.
-    double top;
-    double bottom;
+    // Squared length, after scaling by m_scaleX, m_scaleY, of the unit
+    // normal of the segment (1 for a dot).
+    float normalScale2;
 };
 
 namespace {
 
 // Lanes of one SIMD step.
 constexpr int kLanes = 4;
-// Keeps the coverage of a pixel at the very centre of a segment defined; far
-// below a pixel, so it changes nothing else.
-constexpr float kCentreEpsilon = 1e-3f;
+// Bytes after each mask row: room for the last SIMD step of a row to run
+// past the box, and for the blending to read 16 bytes at a time.
+constexpr int kMaskPadding = 16;
+
+inline int floorToInt(float v)
+{
+    const int i = int(v);
+    return i - (v < float(i) ? 1 : 0);
+}
+
+inline int ceilToInt(float v)
+{
+    const int i = int(v);
+    return i + (v > float(i) ? 1 : 0);
+}
+// Distance (circle space) below which a pixel's direction to the line gives
+// way to the segment's normal when the pen's reach is turned into pixels.
+constexpr float kNormalBlend = 0.5f;
 
 // x * a / 255 on each byte of x, rounded as QPainter's blending does.
 inline quint32 byteMul(quint32 x, quint32 a)
@@ -152,8 +167,7 @@ void StrokeRaster::drawPolyline(const QPointF *points, int count, double radiusX
     if (left >= right || top >= bottom)
         return;
 
-    // The last SIMD step of a row may run up to kLanes - 1 bytes past the box.
-    m_maskStride = right - left + kLanes;
+    m_maskStride = right - left + kMaskPadding;
     const int rows = bottom - top;
     const size_t maskSize = size_t(m_maskStride) * size_t(rows);
     if (m_mask.size() < maskSize)
@@ -183,8 +197,9 @@ void StrokeRaster::drawPolyline(const QPointF *points, int count, double radiusX
         s.dy = float(by * scaleY) - s.ay;
         const float lengthSquared = s.dx * s.dx + s.dy * s.dy;
         s.inverseLengthSquared = lengthSquared > 0.0f ? 1.0f / lengthSquared : 0.0f;
-        s.top = std::min(ay, by) - reachY;
-        s.bottom = std::max(ay, by) + reachY;
+        s.normalScale2 = lengthSquared > 0.0f
+            ? (s.dy * s.dy * m_scaleX * m_scaleX + s.dx * s.dx * m_scaleY * m_scaleY) * s.inverseLengthSquared
+            : 1.0f;
         coverSegment(s, left, top, rows);
     }
     blendMask(left, top, rows, premultiplied);
@@ -192,15 +207,19 @@ void StrokeRaster::drawPolyline(const QPointF *points, int count, double radiusX
 
 void StrokeRaster::coverSegment(const Segment &s, int maskLeft, int maskTop, int maskRows)
 {
-    const int firstRow = std::max(maskTop, int(std::floor(std::max(s.top, double(maskTop)))));
-    const int endRow = std::min(maskTop + maskRows, int(std::ceil(std::min(s.bottom, double(maskTop + maskRows)))));
-    const int lastColumn = maskLeft + (m_maskStride - kLanes) - 1;
     // Beyond this distance from the line (circle space) no pixel is covered:
     // with both scales at most 1, a pixel's distance in pixels is at least
     // its distance here, and coverage ends half a pixel outside the pen.
-    const double reach = double(m_radius) + 0.5 + 0.01;
-    const double dxD = s.dx;
-    const double dyD = s.dy;
+    const float reach = m_radius + 0.51f;
+    const float inverseScaleX = 1.0f / m_scaleX;
+    const float inverseScaleY = 1.0f / m_scaleY;
+    // Rows whose centres come within reach of the segment.
+    const float low = std::min(s.ay, s.ay + s.dy) - reach;
+    const float high = std::max(s.ay, s.ay + s.dy) + reach;
+    const int firstRow = std::max(maskTop, ceilToInt(low * inverseScaleY - 0.5f));
+    const int endRow = std::min(maskTop + maskRows, floorToInt(high * inverseScaleY - 0.5f) + 1);
+    const int lastColumn = maskLeft + (m_maskStride - kMaskPadding) - 1;
+    const float inverseDy = s.dy != 0.0f ? 1.0f / s.dy : 0.0f;
 
     const __m128 lanes = _mm_set_ps(3.5f, 2.5f, 1.5f, 0.5f);
     const __m128 scaleX = _mm_set1_ps(m_scaleX);
@@ -213,34 +232,28 @@ void StrokeRaster::coverSegment(const Segment &s, int maskLeft, int maskTop, int
     const __m128 zero = _mm_setzero_ps();
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128 half = _mm_set1_ps(0.5f);
-    const __m128 epsilon = _mm_set1_ps(kCentreEpsilon);
+    const __m128 blend = _mm_set1_ps(kNormalBlend * kNormalBlend);
+    const __m128 blendNormal = _mm_set1_ps(kNormalBlend * kNormalBlend * s.normalScale2);
     const __m128 radius = _mm_set1_ps(m_radius);
     const __m128 full = _mm_set1_ps(255.0f);
 
     for (int y = firstRow; y < endRow; ++y) {
-        const float cy = (float(y) + 0.5f) * m_scaleY;
-        const float wyScalar = cy - s.ay;
+        const float wyScalar = (float(y) + 0.5f) * m_scaleY - s.ay;
         // The part of the segment within reach of this row, then its x extent.
-        double t0 = 0.0;
-        double t1 = 1.0;
-        if (dyD != 0.0) {
-            double u0 = (wyScalar - reach) / dyD;
-            double u1 = (wyScalar + reach) / dyD;
-            if (u0 > u1)
-                std::swap(u0, u1);
-            t0 = std::max(t0, u0);
-            t1 = std::min(t1, u1);
+        float t0 = 0.0f;
+        float t1 = 1.0f;
+        if (s.dy != 0.0f) {
+            const float u0 = (wyScalar - reach) * inverseDy;
+            const float u1 = (wyScalar + reach) * inverseDy;
+            t0 = std::max(t0, std::min(u0, u1));
+            t1 = std::min(t1, std::max(u0, u1));
             if (t0 > t1)
                 continue;
-        } else if (std::abs(wyScalar) > reach) {
-            continue;
         }
-        const double xa = s.ax + t0 * dxD;
-        const double xb = s.ax + t1 * dxD;
-        const double spanLeft = (std::min(xa, xb) - reach) / m_scaleX - 0.5;
-        const double spanRight = (std::max(xa, xb) + reach) / m_scaleX - 0.5;
-        const int x0 = int(qBound(double(maskLeft), std::floor(spanLeft), double(lastColumn + 1)));
-        const int x1 = int(qBound(double(maskLeft - 1), std::ceil(spanRight), double(lastColumn)));
+        const float xa = s.ax + t0 * s.dx;
+        const float xb = s.ax + t1 * s.dx;
+        const int x0 = std::max(maskLeft, floorToInt((std::min(xa, xb) - reach) * inverseScaleX - 0.5f));
+        const int x1 = std::min(lastColumn, ceilToInt((std::max(xa, xb) + reach) * inverseScaleX - 0.5f));
         if (x0 > x1)
             continue;
 
@@ -250,20 +263,23 @@ void StrokeRaster::coverSegment(const Segment &s, int maskLeft, int maskTop, int
         const __m128 wyTerm = _mm_mul_ps(wy, dy);
         int x = x0;
         for (; x <= x1; x += kLanes) {
-            const __m128 cx = _mm_mul_ps(_mm_add_ps(_mm_set1_ps(float(x)), lanes), scaleX);
-            const __m128 wx = _mm_sub_ps(cx, ax);
+            const __m128 wx = _mm_sub_ps(_mm_mul_ps(_mm_add_ps(_mm_set1_ps(float(x)), lanes), scaleX), ax);
             __m128 t = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(wx, dx), wyTerm), inverse);
             t = _mm_min_ps(_mm_max_ps(t, zero), one);
             const __m128 ex = _mm_sub_ps(wx, _mm_mul_ps(t, dx));
             const __m128 ey = _mm_sub_ps(wy, _mm_mul_ps(t, dy));
             const __m128 ex2 = _mm_mul_ps(ex, ex);
             const __m128 ey2 = _mm_mul_ps(ey, ey);
-            // Distance to the line here, and the same distance's growth per
-            // pixel step across the line: their ratio turns distance and
-            // radius into pixels along the line's normal.
-            const __m128 length = _mm_sqrt_ps(_mm_add_ps(ex2, ey2));
-            const __m128 pixelLength = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(ex2, scaleX2), _mm_mul_ps(ey2, scaleY2)));
-            const __m128 toPixels = _mm_div_ps(_mm_add_ps(length, epsilon), _mm_add_ps(pixelLength, epsilon));
+            // Distance to the line here, and its ratio to the same distance's
+            // growth per pixel step across the line: that ratio turns distance
+            // and radius into pixels along the line's normal. Close to the
+            // line, where the direction to it means little, the ratio leans
+            // to that of the segment's normal (exact on the segment's body).
+            const __m128 length2 = _mm_add_ps(ex2, ey2);
+            const __m128 length = _mm_sqrt_ps(length2);
+            const __m128 toPixels = _mm_mul_ps(
+                _mm_sqrt_ps(_mm_add_ps(length2, blend)),
+                _mm_rsqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(ex2, scaleX2), _mm_mul_ps(ey2, scaleY2)), blendNormal)));
             const __m128 distance = _mm_mul_ps(length, toPixels);
             const __m128 halfWidth = _mm_mul_ps(radius, toPixels);
             // The share of the pixel's width across the line that the pen
@@ -285,8 +301,9 @@ void StrokeRaster::coverSegment(const Segment &s, int maskLeft, int maskTop, int
 
 void StrokeRaster::blendMask(int maskLeft, int maskTop, int maskRows, quint32 premultiplied)
 {
-    const int boxWidth = m_maskStride - kLanes;
+    const int boxWidth = m_maskStride - kMaskPadding;
     const bool opaque = qAlpha(premultiplied) == 255;
+    const __m128i zero = _mm_setzero_si128();
     for (int row = 0; row < maskRows; ++row) {
         const int first = m_rowFirst[size_t(row)];
         const int last = m_rowLast[size_t(row)];
@@ -295,16 +312,23 @@ void StrokeRaster::blendMask(int maskLeft, int maskTop, int maskRows, quint32 pr
         quint8 *mask = m_mask.data() + size_t(row) * size_t(m_maskStride);
         auto *pixels = reinterpret_cast<quint32 *>(m_bits + m_bytesPerLine * (maskTop + row)) + maskLeft;
         const int end = std::min(last, boxWidth - 1);
-        for (int x = first; x <= end; ++x) {
-            const quint32 coverage = mask[x];
-            if (coverage == 0)
+        for (int block = first; block <= end; block += 16) {
+            // Most of a row's span is empty between the strokes' crossings.
+            const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i *>(mask + block));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, zero)) == 0xffff)
                 continue;
-            if (coverage == 255 && opaque) {
-                pixels[x] = premultiplied;
-                continue;
+            const int blockEnd = std::min(end, block + 15);
+            for (int x = block; x <= blockEnd; ++x) {
+                const quint32 coverage = mask[x];
+                if (coverage == 0)
+                    continue;
+                if (coverage == 255 && opaque) {
+                    pixels[x] = premultiplied;
+                    continue;
+                }
+                const quint32 source = coverage == 255 ? premultiplied : byteMul(premultiplied, coverage);
+                pixels[x] = source + byteMul(pixels[x], 255 - qAlpha(source));
             }
-            const quint32 source = coverage == 255 ? premultiplied : byteMul(premultiplied, coverage);
-            pixels[x] = source + byteMul(pixels[x], 255 - qAlpha(source));
         }
         std::memset(mask + first, 0, size_t(last - first + 1));
     }
