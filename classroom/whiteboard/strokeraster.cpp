@@ -188,7 +188,9 @@ void StrokeRaster::drawPolyline(const QPointF *points, int count, double radiusX
         double by = points[i + 1].y();
         if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by))
             continue;
-        if (!clipSegment(&ax, &ay, &bx, &by, clipLeft, clipTop, clipRight, clipBottom))
+        const bool inside = std::min(ax, bx) >= clipLeft && std::max(ax, bx) <= clipRight
+            && std::min(ay, by) >= clipTop && std::max(ay, by) <= clipBottom;
+        if (!inside && !clipSegment(&ax, &ay, &bx, &by, clipLeft, clipTop, clipRight, clipBottom))
             continue;
         Segment s;
         s.ax = float(ax * scaleX);
