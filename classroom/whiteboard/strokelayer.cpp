@@ -369,6 +369,33 @@ void StrokeLayer::replayAll(const QVector<TrailCommands::DrawCommand> &commands,
     m_fillPending = false;
 }
 
+void StrokeLayer::readAll(const QList<Msg> &commands, QVector<TrailCommands::DrawCommand> *parsed, int threads)
+{
+    const int from = parsed->size();
+    const int count = commands.size() - from;
+    if (count <= 0)
+        return;
+    // Below a few hundred commands the threads cost more than they save.
+    constexpr int kCommandsPerThread = 256;
+    if (threads <= 0)
+        threads = QThread::idealThreadCount();
+    threads = qBound(1, qMin(threads, count / kCommandsPerThread), 64);
+    parsed->resize(from + count);
+    TrailCommands::DrawCommand *out = parsed->data() + from;
+    const auto readRange = [&](int t) {
+        const int begin = count * t / threads;
+        const int end = count * (t + 1) / threads;
+        for (int i = begin; i < end; ++i)
+            out[i] = TrailCommands::parseDrawCommand(commands.at(from + i).command);
+    };
+    std::vector<std::thread> workers;
+    for (int t = 1; t < threads; ++t)
+        workers.emplace_back(readRange, t);
+    readRange(0);
+    for (std::thread &worker : workers)
+        worker.join();
+}
+
 void StrokeLayer::paintOnto(QPainter *painter, const QSizeF &target) const
 {
     QMutexLocker locker(&m_mutex);

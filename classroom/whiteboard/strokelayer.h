@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/msg.h"
 #include "model/trailcommands.h"
 
 #include <QImage>
@@ -41,6 +42,11 @@ public:
     // that reach into it, so the result is that of one replay after another.
     void replayAll(const QVector<TrailCommands::DrawCommand> &commands, int from,
                    const TrailCommands::BoardGeometry &board, double penScale, int bands = 0);
+
+    // Reads the drawing form of commands[parsed->size() ..] onto the end of
+    // parsed; many commands are read on several threads (at most: 0 for one
+    // per core).
+    static void readAll(const QList<Msg> &commands, QVector<TrailCommands::DrawCommand> *parsed, int threads = 0);
 
     // Paints the layer stretched over target (smooth, aspect ratio ignored).
     void paintOnto(QPainter *painter, const QSizeF &target) const;

@@ -397,6 +397,31 @@ private slots:
         QCOMPARE(tail.image(), single.image());
     }
 
+    // A page's commands are read on several threads; the result is that of
+    // reading them one after another, appended after what was read before.
+    void readAllOnThreadsKeepsOrder()
+    {
+        QList<Msg> page;
+        for (int i = 0; i < 700; ++i) {
+            const QVector<QPointF> points{{0.001 * i, 0.5}, {0.2, 0.001 * i}, {0.3, 0.4}};
+            const QString text = i % 50 == 7 ? QStringLiteral("{not json")
+                : i % 9 == 4 ? TrailCommands::polygonCommand(points, Qt::green)
+                             : TrailCommands::trailCommand(points, 0.001 * (i % 7 + 1), QColor::fromHsv(i % 360, 200, 200), i % 5 == 0);
+            page.append(Msg(text, QStringLiteral("1")));
+        }
+        QVector<TrailCommands::DrawCommand> parsed{TrailCommands::parseDrawCommand(page.at(0).command)};
+        StrokeLayer::readAll(page, &parsed, 3);
+        QCOMPARE(parsed.size(), page.size());
+        for (int i = 0; i < page.size(); ++i) {
+            const TrailCommands::DrawCommand one = TrailCommands::parseDrawCommand(page.at(i).command);
+            QCOMPARE(parsed.at(i).kind, one.kind);
+            QCOMPARE(parsed.at(i).points, one.points);
+            QCOMPARE(parsed.at(i).width, one.width);
+            QCOMPARE(parsed.at(i).color, one.color);
+            QCOMPARE(parsed.at(i).eraser, one.eraser);
+        }
+    }
+
     void paletteAndCursorTable()
     {
         QColor c;
