@@ -9,41 +9,52 @@
 #include <cmath>
 #include <cstring>
 
-struct StrokeRaster::Segment
-{
-    // In the pen's circle space (pixels scaled by m_scaleX, m_scaleY).
-    float ax;
-    float ay;
-    float dx;
-    float dy;
-    float inverseLengthSquared;   // 0 for a segment of no length (a dot)
-    // Squared length, after scaling by m_scaleX, m_scaleY, of the unit
-    // normal of the segment (1 for a dot).
-    float normalScale2;
-};
+#include "strokerasterkernel.h"
 
 namespace {
 
-// Lanes of one SIMD step.
-constexpr int kLanes = 4;
 // Bytes after each mask row: room for the last SIMD step of a row to run
 // past the box, and for the blending to read 16 bytes at a time.
 constexpr int kMaskPadding = 16;
+static_assert(kMaskPadding >= StrokeRasterKernel::kMaxLanes, "a SIMD step may run past the box");
 
-inline int floorToInt(float v)
+// Four lanes of SSE2, which every x86-64 processor has.
+struct Sse2
 {
-    const int i = int(v);
-    return i - (v < float(i) ? 1 : 0);
+    using F = __m128;
+    static constexpr int kLanes = 4;
+    static F set1(float v) { return _mm_set1_ps(v); }
+    static F firstLanes() { return _mm_set_ps(3.5f, 2.5f, 1.5f, 0.5f); }
+    static F add(F a, F b) { return _mm_add_ps(a, b); }
+    static F sub(F a, F b) { return _mm_sub_ps(a, b); }
+    static F mul(F a, F b) { return _mm_mul_ps(a, b); }
+    static F min(F a, F b) { return _mm_min_ps(a, b); }
+    static F max(F a, F b) { return _mm_max_ps(a, b); }
+    static F sqrt(F a) { return _mm_sqrt_ps(a); }
+    static F rsqrt(F a) { return _mm_rsqrt_ps(a); }
+    static void mergeLevels(F levels, unsigned char *bytes)
+    {
+        const __m128i words = _mm_cvtps_epi32(levels);
+        const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(words, words), _mm_setzero_si128());
+        int old;
+        std::memcpy(&old, bytes, sizeof old);
+        const int merged = _mm_cvtsi128_si32(_mm_max_epu8(_mm_cvtsi32_si128(old), packed));
+        std::memcpy(bytes, &merged, sizeof merged);
+    }
+};
+
+void coverSse2(const StrokeRasterKernel::CoverJob &job)
+{
+    coverSegmentRows<Sse2>(job);
 }
 
-inline int ceilToInt(float v)
+bool haveAvx2()
 {
-    const int i = int(v);
-    return i + (v > float(i) ? 1 : 0);
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
 }
-// Distance (circle space) below which a pixel's direction to the line gives
-// way to the segment's normal when the pen's reach is turned into pixels.
-constexpr float kNormalBlend = 0.5f;
+
+
 
 // x * a / 255 on each byte of x, rounded as QPainter's blending does.
 inline quint32 byteMul(quint32 x, quint32 a)
@@ -112,6 +123,11 @@ StrokeRaster::StrokeRaster(QImage *image)
     m_endRow = m_height;
 }
 
+void StrokeRaster::setLanes(Lanes lanes)
+{
+    m_lanes = lanes;
+}
+
 void StrokeRaster::setRows(int firstRow, int endRow)
 {
     m_firstRow = qBound(0, firstRow, m_height);
@@ -137,9 +153,6 @@ void StrokeRaster::drawPolyline(const QPointF *points, int count, double radiusX
     const double radius = std::min(radiusX, radiusY);
     const double scaleX = radius / radiusX;
     const double scaleY = radius / radiusY;
-    m_scaleX = float(scaleX);
-    m_scaleY = float(scaleY);
-    m_radius = float(radius);
     // Farthest a touched pixel's centre lies from the line, with margin.
     const double reachX = radiusX + 2.0;
     const double reachY = radiusY + 2.0;
@@ -181,6 +194,19 @@ void StrokeRaster::drawPolyline(const QPointF *points, int count, double radiusX
     const double clipTop = -reachY;
     const double clipRight = m_width + reachX;
     const double clipBottom = m_height + reachY;
+    StrokeRasterKernel::CoverJob job;
+    job.scaleX = float(scaleX);
+    job.scaleY = float(scaleY);
+    job.radius = float(radius);
+    job.mask = m_mask.data();
+    job.stride = m_maskStride;
+    job.maskLeft = left;
+    job.maskTop = top;
+    job.maskRows = rows;
+    job.lastColumn = right - 1;
+    job.rowFirst = m_rowFirst.data();
+    job.rowLast = m_rowLast.data();
+    const auto cover = m_lanes == Lanes::Widest && haveAvx2() ? StrokeRasterKernel::coverAvx2 : coverSse2;
     for (int i = 0; i + 1 < count; ++i) {
         double ax = points[i].x();
         double ay = points[i].y();
@@ -192,113 +218,19 @@ void StrokeRaster::drawPolyline(const QPointF *points, int count, double radiusX
             && std::min(ay, by) >= clipTop && std::max(ay, by) <= clipBottom;
         if (!inside && !clipSegment(&ax, &ay, &bx, &by, clipLeft, clipTop, clipRight, clipBottom))
             continue;
-        Segment s;
-        s.ax = float(ax * scaleX);
-        s.ay = float(ay * scaleY);
-        s.dx = float(bx * scaleX) - s.ax;
-        s.dy = float(by * scaleY) - s.ay;
-        const float lengthSquared = s.dx * s.dx + s.dy * s.dy;
-        s.inverseLengthSquared = lengthSquared > 0.0f ? 1.0f / lengthSquared : 0.0f;
-        s.normalScale2 = lengthSquared > 0.0f
-            ? (s.dy * s.dy * m_scaleX * m_scaleX + s.dx * s.dx * m_scaleY * m_scaleY) * s.inverseLengthSquared
+        job.ax = float(ax * scaleX);
+        job.ay = float(ay * scaleY);
+        job.dx = float(bx * scaleX) - job.ax;
+        job.dy = float(by * scaleY) - job.ay;
+        const float lengthSquared = job.dx * job.dx + job.dy * job.dy;
+        job.inverseLengthSquared = lengthSquared > 0.0f ? 1.0f / lengthSquared : 0.0f;
+        job.normalScale2 = lengthSquared > 0.0f
+            ? (job.dy * job.dy * job.scaleX * job.scaleX + job.dx * job.dx * job.scaleY * job.scaleY)
+                * job.inverseLengthSquared
             : 1.0f;
-        coverSegment(s, left, top, rows);
+        cover(job);
     }
     blendMask(left, top, rows, premultiplied);
-}
-
-void StrokeRaster::coverSegment(const Segment &s, int maskLeft, int maskTop, int maskRows)
-{
-    // Beyond this distance from the line (circle space) no pixel is covered:
-    // with both scales at most 1, a pixel's distance in pixels is at least
-    // its distance here, and coverage ends half a pixel outside the pen.
-    const float reach = m_radius + 0.51f;
-    const float inverseScaleX = 1.0f / m_scaleX;
-    const float inverseScaleY = 1.0f / m_scaleY;
-    // Rows whose centres come within reach of the segment.
-    const float low = std::min(s.ay, s.ay + s.dy) - reach;
-    const float high = std::max(s.ay, s.ay + s.dy) + reach;
-    const int firstRow = std::max(maskTop, ceilToInt(low * inverseScaleY - 0.5f));
-    const int endRow = std::min(maskTop + maskRows, floorToInt(high * inverseScaleY - 0.5f) + 1);
-    const int lastColumn = maskLeft + (m_maskStride - kMaskPadding) - 1;
-    const float inverseDy = s.dy != 0.0f ? 1.0f / s.dy : 0.0f;
-
-    const __m128 lanes = _mm_set_ps(3.5f, 2.5f, 1.5f, 0.5f);
-    const __m128 scaleX = _mm_set1_ps(m_scaleX);
-    const __m128 scaleX2 = _mm_set1_ps(m_scaleX * m_scaleX);
-    const __m128 scaleY2 = _mm_set1_ps(m_scaleY * m_scaleY);
-    const __m128 ax = _mm_set1_ps(s.ax);
-    const __m128 dx = _mm_set1_ps(s.dx);
-    const __m128 dy = _mm_set1_ps(s.dy);
-    const __m128 inverse = _mm_set1_ps(s.inverseLengthSquared);
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 half = _mm_set1_ps(0.5f);
-    const __m128 blend = _mm_set1_ps(kNormalBlend * kNormalBlend);
-    const __m128 blendNormal = _mm_set1_ps(kNormalBlend * kNormalBlend * s.normalScale2);
-    const __m128 radius = _mm_set1_ps(m_radius);
-    const __m128 full = _mm_set1_ps(255.0f);
-
-    for (int y = firstRow; y < endRow; ++y) {
-        const float wyScalar = (float(y) + 0.5f) * m_scaleY - s.ay;
-        // The part of the segment within reach of this row, then its x extent.
-        float t0 = 0.0f;
-        float t1 = 1.0f;
-        if (s.dy != 0.0f) {
-            const float u0 = (wyScalar - reach) * inverseDy;
-            const float u1 = (wyScalar + reach) * inverseDy;
-            t0 = std::max(t0, std::min(u0, u1));
-            t1 = std::min(t1, std::max(u0, u1));
-            if (t0 > t1)
-                continue;
-        }
-        const float xa = s.ax + t0 * s.dx;
-        const float xb = s.ax + t1 * s.dx;
-        const int x0 = std::max(maskLeft, floorToInt((std::min(xa, xb) - reach) * inverseScaleX - 0.5f));
-        const int x1 = std::min(lastColumn, ceilToInt((std::max(xa, xb) + reach) * inverseScaleX - 0.5f));
-        if (x0 > x1)
-            continue;
-
-        const int row = y - maskTop;
-        quint8 *mask = m_mask.data() + size_t(row) * size_t(m_maskStride);
-        const __m128 wy = _mm_set1_ps(wyScalar);
-        const __m128 wyTerm = _mm_mul_ps(wy, dy);
-        int x = x0;
-        for (; x <= x1; x += kLanes) {
-            const __m128 wx = _mm_sub_ps(_mm_mul_ps(_mm_add_ps(_mm_set1_ps(float(x)), lanes), scaleX), ax);
-            __m128 t = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(wx, dx), wyTerm), inverse);
-            t = _mm_min_ps(_mm_max_ps(t, zero), one);
-            const __m128 ex = _mm_sub_ps(wx, _mm_mul_ps(t, dx));
-            const __m128 ey = _mm_sub_ps(wy, _mm_mul_ps(t, dy));
-            const __m128 ex2 = _mm_mul_ps(ex, ex);
-            const __m128 ey2 = _mm_mul_ps(ey, ey);
-            // Distance to the line here, and its ratio to the same distance's
-            // growth per pixel step across the line: that ratio turns distance
-            // and radius into pixels along the line's normal. Close to the
-            // line, where the direction to it means little, the ratio leans
-            // to that of the segment's normal (exact on the segment's body).
-            const __m128 length2 = _mm_add_ps(ex2, ey2);
-            const __m128 length = _mm_sqrt_ps(length2);
-            const __m128 toPixels = _mm_mul_ps(
-                _mm_sqrt_ps(_mm_add_ps(length2, blend)),
-                _mm_rsqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(ex2, scaleX2), _mm_mul_ps(ey2, scaleY2)), blendNormal)));
-            const __m128 distance = _mm_mul_ps(length, toPixels);
-            const __m128 halfWidth = _mm_mul_ps(radius, toPixels);
-            // The share of the pixel's width across the line that the pen
-            // covers: [d - 1/2, d + 1/2] against [-w/2, w/2].
-            const __m128 upper = _mm_min_ps(_mm_add_ps(distance, half), halfWidth);
-            const __m128 lower = _mm_max_ps(_mm_sub_ps(distance, half), _mm_sub_ps(zero, halfWidth));
-            const __m128 coverage = _mm_min_ps(_mm_max_ps(_mm_sub_ps(upper, lower), zero), one);
-            const __m128i levels = _mm_cvtps_epi32(_mm_mul_ps(coverage, full));
-            const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(levels, levels), _mm_setzero_si128());
-            int old;
-            std::memcpy(&old, mask + (x - maskLeft), sizeof old);
-            const int merged = _mm_cvtsi128_si32(_mm_max_epu8(_mm_cvtsi32_si128(old), bytes));
-            std::memcpy(mask + (x - maskLeft), &merged, sizeof merged);
-        }
-        m_rowFirst[size_t(row)] = std::min(m_rowFirst[size_t(row)], x0 - maskLeft);
-        m_rowLast[size_t(row)] = std::max(m_rowLast[size_t(row)], x - 1 - maskLeft);
-    }
 }
 
 void StrokeRaster::blendMask(int maskLeft, int maskTop, int maskRows, quint32 premultiplied)

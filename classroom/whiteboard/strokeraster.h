@@ -28,6 +28,11 @@ public:
     // Draws into the rows [firstRow, endRow) from now on.
     void setRows(int firstRow, int endRow);
 
+    // The vector width of the coverage loop: the widest the processor has
+    // (AVX2 or SSE2), or SSE2 alone. Both give the same pixels.
+    enum class Lanes { Widest, Sse2 };
+    void setLanes(Lanes lanes);
+
     // Pens up to this radius in pixels; wider ones are left to QPainter.
     static constexpr double kMaxRadius = 4096.0;
     // Whether a pen of these radii (pixels) can be drawn here: finite,
@@ -41,8 +46,6 @@ public:
     void drawPolyline(const QPointF *points, int count, double radiusX, double radiusY, const QColor &color);
 
 private:
-    struct Segment;
-    void coverSegment(const Segment &s, int maskLeft, int maskTop, int maskRows);
     void blendMask(int maskLeft, int maskTop, int maskRows, quint32 premultiplied);
 
     uchar *m_bits;
@@ -58,8 +61,5 @@ private:
     int m_maskStride = 0;
     std::vector<int> m_rowFirst;
     std::vector<int> m_rowLast;
-    // The pen of the stroke being drawn, in the space where it is a circle.
-    float m_scaleX = 1.0f;
-    float m_scaleY = 1.0f;
-    float m_radius = 0.0f;
+    Lanes m_lanes = Lanes::Widest;
 };

@@ -324,6 +324,15 @@ private slots:
                 bands.drawPolyline(s.points.constData(), s.points.size(), s.radiusX, s.radiusY, s.color);
         }
         QCOMPARE(banded, whole);
+        // The SSE2 loop gives the pixels of the widest one (AVX2 where the
+        // processor has it).
+        QImage narrow(size, QImage::Format_ARGB32_Premultiplied);
+        narrow.fill(Qt::transparent);
+        StrokeRaster sse2(&narrow);
+        sse2.setLanes(StrokeRaster::Lanes::Sse2);
+        for (const Stroke &s : strokes)
+            sse2.drawPolyline(s.points.constData(), s.points.size(), s.radiusX, s.radiusY, s.color);
+        QCOMPARE(narrow, whole);
         // The segments next to the non-finite point are left out, the rest drawn.
         QVERIFY(qAlpha(whole.pixel(150, 125)) > 200);
         QVERIFY(qAlpha(whole.pixel(350, 350)) > 200);
