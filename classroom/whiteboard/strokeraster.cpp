@@ -66,37 +66,43 @@ inline quint32 byteMul(quint32 x, quint32 a)
 }
 
 // Clips the segment a-b to the rectangle [left, right] x [top, bottom]
-// (Liang-Barsky). False when nothing of it lies inside.
+// (Cohen-Sutherland): an end outside is moved onto the edge it crosses, that
+// edge's coordinate set exactly and the other one found from the slope, which
+// stays precise however far away the end was. False when nothing of the
+// segment lies inside.
 bool clipSegment(double *ax, double *ay, double *bx, double *by, double left, double top, double right,
                  double bottom)
 {
-    const double dx = *bx - *ax;
-    const double dy = *by - *ay;
-    double t0 = 0.0;
-    double t1 = 1.0;
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {*ax - left, right - *ax, *ay - top, bottom - *ay};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0.0) {
-            if (q[i] < 0.0)
-                return false;
-            continue;
+    enum { Left = 1, Right = 2, Top = 4, Bottom = 8 };
+    const auto code = [&](double x, double y) {
+        return (x < left ? Left : x > right ? Right : 0) | (y < top ? Top : y > bottom ? Bottom : 0);
+    };
+    int codeA = code(*ax, *ay);
+    int codeB = code(*bx, *by);
+    for (int step = 0; step < 4 && (codeA | codeB) != 0; ++step) {
+        if ((codeA & codeB) != 0)
+            return false;
+        const bool moveA = codeA != 0;
+        double &x = moveA ? *ax : *bx;
+        double &y = moveA ? *ay : *by;
+        const double ox = moveA ? *bx : *ax;
+        const double oy = moveA ? *by : *ay;
+        const int c = moveA ? codeA : codeB;
+        if (c & (Left | Right)) {
+            const double edge = (c & Left) ? left : right;
+            y = oy + (edge - ox) * ((y - oy) / (x - ox));
+            x = edge;
+        } else {
+            const double edge = (c & Top) ? top : bottom;
+            x = ox + (edge - oy) * ((x - ox) / (y - oy));
+            y = edge;
         }
-        const double r = q[i] / p[i];
-        if (p[i] < 0.0)
-            t0 = std::max(t0, r);
-        else
-            t1 = std::min(t1, r);
+        codeA = code(*ax, *ay);
+        codeB = code(*bx, *by);
     }
-    if (t0 > t1)
+    if ((codeA | codeB) != 0)
         return false;
-    const double x0 = *ax + t0 * dx;
-    const double y0 = *ay + t0 * dy;
-    *bx = *ax + t1 * dx;
-    *by = *ay + t1 * dy;
-    *ax = x0;
-    *ay = y0;
-    return true;
+    return std::isfinite(*ax) && std::isfinite(*ay) && std::isfinite(*bx) && std::isfinite(*by);
 }
 
 } // namespace
@@ -137,7 +143,7 @@ void StrokeRaster::setRows(int firstRow, int endRow)
 bool StrokeRaster::accepts(double radiusX, double radiusY)
 {
     // Written so that NaN fails every comparison.
-    return radiusX > 0.0 && radiusY > 0.0 && radiusX <= kMaxRadius && radiusY <= kMaxRadius;
+    return radiusX >= kMinRadius && radiusY >= kMinRadius && radiusX <= kMaxRadius && radiusY <= kMaxRadius;
 }
 
 void StrokeRaster::drawPolyline(const QPointF *points, int count, double radiusX, double radiusY, const QColor &color)
@@ -216,8 +222,10 @@ void StrokeRaster::drawPolyline(const QPointF *points, int count, double radiusX
             continue;
         const bool inside = std::min(ax, bx) >= clipLeft && std::max(ax, bx) <= clipRight
             && std::min(ay, by) >= clipTop && std::max(ay, by) <= clipBottom;
-        if (!inside && !clipSegment(&ax, &ay, &bx, &by, clipLeft, clipTop, clipRight, clipBottom))
-            continue;
+        if (!inside) {
+            if (!clipSegment(&ax, &ay, &bx, &by, clipLeft, clipTop, clipRight, clipBottom))
+                continue;
+        }
         job.ax = float(ax * scaleX);
         job.ay = float(ay * scaleY);
         job.dx = float(bx * scaleX) - job.ax;

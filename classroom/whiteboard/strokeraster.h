@@ -33,10 +33,12 @@ public:
     enum class Lanes { Widest, Sse2 };
     void setLanes(Lanes lanes);
 
-    // Pens up to this radius in pixels; wider ones are left to QPainter.
+    // Pens from kMinRadius up to kMaxRadius pixels; others are left to
+    // QPainter (a thinner pen covers no pixel by a level of 1 in 255).
+    static constexpr double kMinRadius = 1.0 / 1024;
     static constexpr double kMaxRadius = 4096.0;
-    // Whether a pen of these radii (pixels) can be drawn here: finite,
-    // positive and at most kMaxRadius.
+    // Whether a pen of these radii (pixels) can be drawn here: both within
+    // [kMinRadius, kMaxRadius] (so any ratio of them is a usable float).
     static bool accepts(double radiusX, double radiusY);
 
     // Draws the polyline through count points (pixel coordinates: pixel (i, j)

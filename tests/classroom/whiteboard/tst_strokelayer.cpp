@@ -339,6 +339,20 @@ private slots:
         QCOMPARE(qAlpha(whole.pixel(250, 275)), 0);
     }
 
+    // A line from astronomically far away crosses the layer where it should:
+    // its ends, clipped to the layer, stay on the layer's edges.
+    void rasterClipsFarAwayEnds()
+    {
+        QImage image(960, 100, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        const QVector<QPointF> line{{-1e300, 50}, {1e300, 50}};
+        StrokeRaster(&image).drawPolyline(line.constData(), line.size(), 3, 3, Qt::black);
+        for (int x : {0, 10, 480, 950, 959}) {
+            QCOMPARE(qAlpha(image.pixel(x, 50)), 255);
+            QCOMPARE(qAlpha(image.pixel(x, 40)), 0);
+        }
+    }
+
     // Pens the rasteriser does not take (non-finite, not positive, absurdly
     // wide) draw nothing there and leave the layer as it was.
     void rasterRefusesUnusablePens_data()
@@ -351,6 +365,8 @@ private slots:
         QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << 1.0;
         QTest::newRow("infinite") << 1.0 << inf;
         QTest::newRow("wider than the limit") << StrokeRaster::kMaxRadius * 2 << 3.0;
+        // Their ratio would not fit a float.
+        QTest::newRow("far thinner than a pixel") << 1e-60 << 1e-115;
     }
 
     void rasterRefusesUnusablePens()
