@@ -1,6 +1,7 @@
 #include "strokelayer.h"
 
 #include "strokedrawing.h"
+#include "strokeraster.h"
 
 #include <QMutexLocker>
 #include <QPainter>
@@ -8,10 +9,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <thread>
 #include <vector>
 
 namespace {
+
+// A fresh layer's pixel: transparent (white, premultiplied).
+constexpr QRgb kTransparent = 0;
+// Rows of the layer drawn together: a page is replayed in tiles of rows
+// small enough to stay in the core's cache while all their strokes are drawn.
+constexpr qsizetype kTileBytes = 512 * 1024;
 
 // One command ready to draw: view points already smoothed, colour read,
 // pixels it may touch.
@@ -26,7 +34,40 @@ struct Prepared
     double angle = 0.0;
     int top = 0;               // rows touched, layer pixels
     int bottom = -1;
+    // A pen trail drawn by StrokeRaster: its smoothed line in layer pixels
+    // and the pen's radii in pixels (a view-unit pen is wider along the
+    // layer's longer side).
+    bool raster = false;
+    QVector<QPointF> line;
+    double radiusX = 0.0;
+    double radiusY = 0.0;
 };
+
+// The smoothed line of raw view points in pixels of a layer of size (a dot
+// for fewer than three points), as StrokeDrawing::drawStroke draws it.
+QVector<QPointF> pixelLine(const QVector<QPointF> &raw, const QSize &size)
+{
+    const double w = size.width();
+    const double h = size.height();
+    QVector<QPointF> line = raw.size() < 3 ? StrokeDrawing::smoothPolyline(raw) : StrokeDrawing::smoothPolyline(raw, w, h);
+    for (QPointF &p : line)
+        p = QPointF(p.x() * w, p.y() * h);
+    return line;
+}
+
+// Fills in the rasteriser's part of p when its pen suits it: a pen (not an
+// eraser) of a finite, positive, not absurdly large width.
+void prepareRaster(Prepared *p, const QSize &size)
+{
+    const double radiusX = p->width * size.width() / 2;
+    const double radiusY = p->width * size.height() / 2;
+    if (p->erase || !StrokeRaster::accepts(radiusX, radiusY))
+        return;
+    p->raster = true;
+    p->line = pixelLine(p->points, size);
+    p->radiusX = radiusX;
+    p->radiusY = radiusY;
+}
 
 Prepared prepare(const TrailCommands::DrawCommand &cmd, const TrailCommands::BoardGeometry &board, double penScale,
                  const QSize &size)
@@ -42,6 +83,7 @@ Prepared prepare(const TrailCommands::DrawCommand &cmd, const TrailCommands::Boa
         p.width = cmd.width * penScale;
         p.erase = cmd.eraser;
         bounds = QPolygonF(p.points).boundingRect();
+        prepareRaster(&p, size);
         break;
     case TrailCommands::DrawCommand::Polygon:
         p.points = TrailCommands::viewPoints(cmd.points, board);
@@ -79,19 +121,72 @@ Prepared prepare(const TrailCommands::DrawCommand &cmd, const TrailCommands::Boa
     return p;
 }
 
-// Draws p with painter, whose device shows the layer through base.
-void draw(QPainter *painter, const QTransform &base, const QSize &size, const Prepared &p)
+// Draws prepared commands into the rows [top, bottom) of a layer's pixels:
+// pen trails with StrokeRaster, everything else with a painter on those rows,
+// opened at the first need.
+class BandDrawer
 {
-    painter->setTransform(base);
-    painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    StrokeDrawing::setUpPainter(painter, size, p.color, p.width, p.erase);
-    if (p.kind == TrailCommands::DrawCommand::Ellipse)
-        StrokeDrawing::drawRotatedEllipse(painter, size, p.rect, p.angle, base);
-    else if (p.kind == TrailCommands::DrawCommand::Trail)
-        StrokeDrawing::drawStroke(painter, p.points);
-    else
-        StrokeDrawing::drawPolyline(painter, p.points);
-}
+public:
+    BandDrawer(uchar *bits, qsizetype bytesPerLine, const QSize &size, int top, int bottom)
+        : m_bits(bits)
+        , m_bytesPerLine(bytesPerLine)
+        , m_size(size)
+        , m_top(top)
+        , m_bottom(bottom)
+        , m_raster(bits, bytesPerLine, size.width(), size.height(), top, bottom)
+    {
+    }
+
+    void draw(const Prepared &p)
+    {
+        if (p.kind == TrailCommands::DrawCommand::Invalid || p.kind == TrailCommands::DrawCommand::Other)
+            return;
+        if (p.raster) {
+            m_raster.drawPolyline(p.line.constData(), p.line.size(), p.radiusX, p.radiusY, p.color);
+            return;
+        }
+        QPainter *painter = this->painter();
+        const QTransform base = QTransform::fromTranslate(0, -m_top);
+        painter->setTransform(base);
+        painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        StrokeDrawing::setUpPainter(painter, m_size, p.color, p.width, p.erase);
+        if (p.kind == TrailCommands::DrawCommand::Ellipse)
+            StrokeDrawing::drawRotatedEllipse(painter, m_size, p.rect, p.angle, base);
+        else if (p.kind == TrailCommands::DrawCommand::Trail)
+            StrokeDrawing::drawStroke(painter, p.points);
+        else
+            StrokeDrawing::drawPolyline(painter, p.points);
+    }
+
+    // Draws into the rows [top, bottom) from now on.
+    void setRows(int top, int bottom)
+    {
+        m_painter.reset();
+        m_top = top;
+        m_bottom = bottom;
+        m_raster.setRows(top, bottom);
+    }
+
+private:
+    QPainter *painter()
+    {
+        if (!m_painter) {
+            m_band = QImage(m_bits + m_bytesPerLine * m_top, m_size.width(), m_bottom - m_top, m_bytesPerLine,
+                            QImage::Format_ARGB32_Premultiplied);
+            m_painter = std::make_unique<QPainter>(&m_band);
+        }
+        return m_painter.get();
+    }
+
+    uchar *m_bits;
+    qsizetype m_bytesPerLine;
+    QSize m_size;
+    int m_top;
+    int m_bottom;
+    StrokeRaster m_raster;
+    QImage m_band;
+    std::unique_ptr<QPainter> m_painter;
+};
 
 } // namespace
 
@@ -99,19 +194,31 @@ void StrokeLayer::reset(const QSize &size)
 {
     QMutexLocker locker(&m_mutex);
     m_image = QImage(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-    m_image.fill(QColor(255, 255, 255, 0));
+    m_fillPending = !m_image.isNull();
+}
+
+void StrokeLayer::settle() const
+{
+    if (m_fillPending)
+        m_image.fill(QColor(255, 255, 255, 0));
+    m_fillPending = false;
 }
 
 QImage StrokeLayer::image() const
 {
     QMutexLocker locker(&m_mutex);
+    settle();
     return m_image;
 }
 
 void StrokeLayer::restore(const QImage &image)
 {
     QMutexLocker locker(&m_mutex);
-    m_image = image;
+    m_fillPending = false;
+    // Drawing writes premultiplied ARGB32 pixels directly.
+    m_image = image.format() == QImage::Format_ARGB32_Premultiplied
+        ? image
+        : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 void StrokeLayer::drawStroke(const QVector<QPointF> &raw, const QColor &color, double width, bool erase)
@@ -119,6 +226,16 @@ void StrokeLayer::drawStroke(const QVector<QPointF> &raw, const QColor &color, d
     QMutexLocker locker(&m_mutex);
     if (m_image.isNull())
         return;
+    settle();
+    const QSize size = m_image.size();
+    const double radiusX = width * size.width() / 2;
+    const double radiusY = width * size.height() / 2;
+    if (!erase && m_image.format() == QImage::Format_ARGB32_Premultiplied && StrokeRaster::accepts(radiusX, radiusY)) {
+        // The same rasteriser as a replay, so a page shown again looks alike.
+        const QVector<QPointF> line = pixelLine(raw, size);
+        StrokeRaster(&m_image).drawPolyline(line.constData(), line.size(), radiusX, radiusY, color);
+        return;
+    }
     QPainter painter(&m_image);
     StrokeDrawing::setUpPainter(&painter, m_image.size(), color, width, erase);
     StrokeDrawing::drawStroke(&painter, raw);
@@ -129,6 +246,7 @@ void StrokeLayer::drawPolyline(const QVector<QPointF> &points, const QColor &col
     QMutexLocker locker(&m_mutex);
     if (m_image.isNull())
         return;
+    settle();
     QPainter painter(&m_image);
     StrokeDrawing::setUpPainter(&painter, m_image.size(), color, width, erase);
     StrokeDrawing::drawPolyline(&painter, points);
@@ -139,6 +257,7 @@ void StrokeLayer::drawEllipse(const QRectF &rect, double angle, const QColor &co
     QMutexLocker locker(&m_mutex);
     if (m_image.isNull())
         return;
+    settle();
     QPainter painter(&m_image);
     StrokeDrawing::setUpPainter(&painter, m_image.size(), color, width, false);
     StrokeDrawing::drawRotatedEllipse(&painter, m_image.size(), rect, angle);
@@ -156,8 +275,10 @@ bool StrokeLayer::replay(const TrailCommands::DrawCommand &cmd, const TrailComma
     QMutexLocker locker(&m_mutex);
     if (m_image.isNull())
         return true;
-    QPainter painter(&m_image);
-    draw(&painter, QTransform(), m_image.size(), prepare(cmd, board, penScale, m_image.size()));
+    settle();
+    const QSize size = m_image.size();
+    BandDrawer(m_image.bits(), m_image.bytesPerLine(), size, 0, size.height())
+        .draw(prepare(cmd, board, penScale, size));
     return true;
 }
 
@@ -166,8 +287,12 @@ void StrokeLayer::replayAll(const QVector<TrailCommands::DrawCommand> &commands,
 {
     QMutexLocker locker(&m_mutex);
     const int count = commands.size() - qMax(0, from);
-    if (m_image.isNull() || count <= 0)
+    if (m_image.isNull())
         return;
+    if (count <= 0) {
+        settle();
+        return;
+    }
     const QSize size = m_image.size();
     // Below a few dozen commands the threads cost more than they save.
     constexpr int kCommandsPerBand = 32;
@@ -213,21 +338,62 @@ void StrokeLayer::replayAll(const QVector<TrailCommands::DrawCommand> &commands,
 
     uchar *bits = m_image.bits();   // detaches once, before any thread
     const qsizetype stride = m_image.bytesPerLine();
-    const QImage::Format format = m_image.format();
+    const int tileRows = int(qBound(qsizetype(8), kTileBytes / stride, qsizetype(size.height())));
+    const bool fill = m_fillPending;
     runInParallel([&](int b) {
         const int top = edges[size_t(b)];
         const int bottom = edges[size_t(b) + 1];
-        QImage band(bits + stride * top, size.width(), bottom - top, stride, format);
-        QPainter painter(&band);
-        const QTransform base = QTransform::fromTranslate(0, -top);
-        for (const Prepared &p : prepared) {
+        const int tiles = (bottom - top + tileRows - 1) / tileRows;
+        // The commands reaching into each tile, in order.
+        std::vector<std::vector<int>> tileCommands(static_cast<size_t>(tiles));
+        for (int i = 0; i < count; ++i) {
+            const Prepared &p = prepared[size_t(i)];
             if (p.kind == TrailCommands::DrawCommand::Invalid || p.kind == TrailCommands::DrawCommand::Other)
                 continue;
-            if (p.bottom < top || p.top >= bottom)
-                continue;
-            draw(&painter, base, size, p);
+            const int first = (qMax(p.top, top) - top) / tileRows;
+            const int last = (qMin(p.bottom, bottom - 1) - top) / tileRows;
+            for (int t = first; t <= last && p.bottom >= top && p.top < bottom; ++t)
+                tileCommands[size_t(t)].push_back(i);
+        }
+        BandDrawer drawer(bits, stride, size, top, bottom);
+        for (int t = 0; t < tiles; ++t) {
+            const int tileTop = top + t * tileRows;
+            const int tileBottom = qMin(bottom, tileTop + tileRows);
+            if (fill)
+                std::fill_n(reinterpret_cast<QRgb *>(bits + stride * tileTop), stride / 4 * (tileBottom - tileTop), kTransparent);
+            drawer.setRows(tileTop, tileBottom);
+            for (int i : tileCommands[size_t(t)])
+                drawer.draw(prepared[size_t(i)]);
         }
     });
+    m_fillPending = false;
+}
+
+void StrokeLayer::readAll(const QList<Msg> &commands, QVector<TrailCommands::DrawCommand> *parsed, int threads)
+{
+    const int from = parsed->size();
+    const int count = commands.size() - from;
+    if (count <= 0)
+        return;
+    // Below a few hundred commands the threads cost more than they save.
+    constexpr int kCommandsPerThread = 256;
+    if (threads <= 0)
+        threads = QThread::idealThreadCount();
+    threads = qBound(1, qMin(threads, count / kCommandsPerThread), 64);
+    parsed->resize(from + count);
+    TrailCommands::DrawCommand *out = parsed->data() + from;
+    const auto readRange = [&](int t) {
+        const int begin = count * t / threads;
+        const int end = count * (t + 1) / threads;
+        for (int i = begin; i < end; ++i)
+            out[i] = TrailCommands::parseDrawCommand(commands.at(from + i).command);
+    };
+    std::vector<std::thread> workers;
+    for (int t = 1; t < threads; ++t)
+        workers.emplace_back(readRange, t);
+    readRange(0);
+    for (std::thread &worker : workers)
+        worker.join();
 }
 
 void StrokeLayer::paintOnto(QPainter *painter, const QSizeF &target) const
@@ -235,6 +401,7 @@ void StrokeLayer::paintOnto(QPainter *painter, const QSizeF &target) const
     QMutexLocker locker(&m_mutex);
     if (m_image.isNull())
         return;
+    settle();
     painter->setRenderHint(QPainter::Antialiasing, true);
     painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter->drawImage(QRectF(QPointF(0, 0), target), m_image);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/msg.h"
 #include "model/trailcommands.h"
 
 #include <QImage>
@@ -42,10 +43,22 @@ public:
     void replayAll(const QVector<TrailCommands::DrawCommand> &commands, int from,
                    const TrailCommands::BoardGeometry &board, double penScale, int bands = 0);
 
+    // Reads the drawing form of commands[parsed->size() ..] onto the end of
+    // parsed; many commands are read on several threads (at most: 0 for one
+    // per core).
+    static void readAll(const QList<Msg> &commands, QVector<TrailCommands::DrawCommand> *parsed, int threads = 0);
+
     // Paints the layer stretched over target (smooth, aspect ratio ignored).
     void paintOnto(QPainter *painter, const QSizeF &target) const;
 
 private:
+    // Fills a layer reset() left unfilled (the caller holds m_mutex).
+    void settle() const;
+
     mutable QMutex m_mutex;
-    QImage m_image;
+    // reset() leaves the pixels unfilled until their first use, so that a
+    // replay of a whole page fills them band by band as it draws (one pass
+    // over the memory instead of two).
+    mutable QImage m_image;
+    mutable bool m_fillPending = false;
 };

@@ -319,10 +319,7 @@ void TrailBoard::rerender()
         m_layer.restore(cached);
     else
         m_layer.reset(setting.size);
-    const int count = m_shownPage.commands.size();
-    parsed.reserve(count);
-    for (int i = parsed.size(); i < count; ++i)
-        parsed.append(TrailCommands::parseDrawCommand(m_shownPage.commands.at(i).command));
+    StrokeLayer::readAll(m_shownPage.commands, &parsed);
     m_layer.replayAll(parsed, qMax(0, done), setting.board, setting.penScale);
     m_layerCache.store(setting, m_shownPage.commands, m_layer.image(), parsed);
     update();
