@@ -242,7 +242,8 @@ void ZQLessonManagerAdapter::launchLiveClassroom()
     values.id = student ? globals.userId
                         : LessonLaunch::listenerId(globals.userId, QRandomGenerator::global()->bounded(100));
     const QString path = Platform::tempDirectory() + LessonLaunch::liveLaunchFileName(student);
-    LessonLaunch::writeFile(path, LessonLaunch::liveLaunchFile(m_lessonAnswer, values));
+    // It holds the token and the server password: the owner's eyes only.
+    LessonLaunch::writePrivateFile(path, LessonLaunch::liveLaunchFile(m_lessonAnswer, values));
 
     if (!m_startFailed) {
         auto *process = new QProcess(this);

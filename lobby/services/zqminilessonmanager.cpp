@@ -8,6 +8,7 @@
 #include <QDebug>
 #include <QJsonDocument>
 #include <QTimer>
+#include <QUrl>
 
 namespace {
 
@@ -147,9 +148,13 @@ void ZQMiniLessonManager::getLookCourse(QString executionPlanId)
 QString ZQMiniLessonManager::getH5Url(QString executionPlanId, QString handleStatus, QString className, QString title)
 {
     m_client->getRunUrl(1);
+    // Each value percent-encoded: a title holding "&", "=", "#" or "%" stays one
+    // value and cannot add or change a parameter of the page.
+    const auto encoded = [](const QString &value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); };
     const QString url = m_client->miniH5()
                         + QStringLiteral("?executionPlanId=%1&handleStatus=%2&token=%3&className=%4&title=%5")
-                              .arg(executionPlanId, handleStatus, LobbyGlobals::instance().token, className, title);
+                              .arg(encoded(executionPlanId), encoded(handleStatus),
+                                   encoded(LobbyGlobals::instance().token), encoded(className), encoded(title));
     qDebug() << "getH5Url(" << url;
     return url;
 }

@@ -130,6 +130,24 @@ private slots:
         QCOMPARE(manager.getUserLoginInfo().at(1).toString(), QStringLiteral("密码"));
     }
 
+    // The saved login holds the typed password: only its owner may read it,
+    // and a write replaces it whole, even over a file others could read.
+    void savedLoginIsTheOwnersOnly()
+    {
+        ZQAccountManager manager(m_fixture.client());
+        const QString path = ZQAccountManager::loginInfoPath();
+        QVERIFY(LobbyFixture::readFile(path).size() >= 0);
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        old.write("old\r\n");
+        old.close();
+        QVERIFY(old.setPermissions(old.permissions() | QFileDevice::ReadOther | QFileDevice::ReadGroup));
+        manager.saveUserInfo(QStringLiteral("13800000000"), QStringLiteral("密码123456"), 1, 0, 1, 0, 1);
+        QCOMPARE(QFileInfo(path).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(manager.getUserLoginInfo().at(1).toString(), QStringLiteral("密码123456"));
+    }
+
     void locationCentre_data()
     {
         QTest::addColumn<QString>("rectangle");

@@ -1,7 +1,9 @@
 #include "lobbyfixture.h"
+
 #include "services/zqminilessonmanager.h"
 
 #include <QJsonArray>
+#include <QUrlQuery>
 
 class TestZQMiniLessonManager : public QObject
 {
@@ -73,19 +75,31 @@ private slots:
         QCOMPARE(mini.getDoHomeWorkTips(QStringLiteral("8001")).value(QLatin1String("handleStatus")).toInt(), 0);
     }
 
-    void h5UrlAsIs_data()
+    void h5UrlValuesStayValues_data()
     {
+        QTest::addColumn<QString>("className");
         QTest::addColumn<QString>("title");
-        QTest::newRow("plain") << "分数";
-        QTest::newRow("ampersand makes a parameter boundary") << "a&b=c";
+        QTest::newRow("plain") << "班级 一" << "分数";
+        QTest::newRow("ampersand and equals") << "班级" << "a&b=c";
+        QTest::newRow("fragment") << "班级#2" << "x#y";
+        QTest::newRow("percent and plus") << "100%" << "a+b %41";
+        QTest::newRow("token parameter smuggled") << "c&token=evil" << "t";
     }
-    void h5UrlAsIs()
+    void h5UrlValuesStayValues()
     {
+        QFETCH(QString, className);
         QFETCH(QString, title);
         ZQMiniLessonManager mini(m_fixture.client(), 3600000);
-        const QString url = mini.getH5Url(QStringLiteral("8101"), QStringLiteral("1"), QStringLiteral("班级 一"), title);
-        QCOMPARE(url, m_fixture.client()->miniH5() + QStringLiteral("?executionPlanId=8101&handleStatus=1&token=")
-                          + LobbyGlobals::instance().token + QStringLiteral("&className=班级 一&title=") + title);
+        const QUrl url(mini.getH5Url(QStringLiteral("8101"), QStringLiteral("1"), className, title));
+        QVERIFY(url.toString().startsWith(m_fixture.client()->miniH5() + QLatin1Char('?')));
+        QVERIFY(url.fragment().isEmpty());
+        const QUrlQuery query(url);
+        QCOMPARE(query.queryItems().size(), 5);
+        QCOMPARE(query.queryItemValue(QStringLiteral("executionPlanId"), QUrl::FullyDecoded), QStringLiteral("8101"));
+        QCOMPARE(query.queryItemValue(QStringLiteral("handleStatus"), QUrl::FullyDecoded), QStringLiteral("1"));
+        QCOMPARE(query.queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded), LobbyGlobals::instance().token);
+        QCOMPARE(query.queryItemValue(QStringLiteral("className"), QUrl::FullyDecoded), className);
+        QCOMPARE(query.queryItemValue(QStringLiteral("title"), QUrl::FullyDecoded), title);
     }
 
     void lookCourseWritesBothFiles()
