@@ -2,6 +2,7 @@
 #include "hostileweb.h"
 #include "lobbyfixture.h"
 #include "services/lessonlaunch.h"
+#include "services/zqaccountmanageradapter.h"
 #include "services/zqlessonmanageradapter.h"
 #include "webendpoints.h"
 
@@ -118,6 +119,41 @@ private slots:
             QVERIFY2(!file.endsWith(QLatin1String(".encrypt")) && !file.endsWith(QLatin1String(".txt")), qPrintable(file));
         }
         QVERIFY(m_fixture.programArguments(QStringLiteral("player")).isEmpty());
+    }
+
+    // The update is started only when whole; any hostile download fails
+    // visibly, and leaves neither "update" nor a partial file behind.
+    void hostileUpdateDownloadsFail_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("local file") << "file-url" << "file:///etc/passwd";
+        QTest::newRow("redirect to a local file") << "file-url" << "/download/update.exe";
+        QTest::newRow("endless body") << "huge" << "/download/update.exe";
+        QTest::newRow("stalled download") << "stall" << "/download/update.exe";
+        QTest::newRow("cut-off download") << "cut-off" << "/download/update.exe";
+        QTest::newRow("no address") << "" << "";
+    }
+    void hostileUpdateDownloadsFail()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, url);
+        if (!kind.isEmpty())
+            QVERIFY(HostileWeb::install(*m_fixture.web(), kind));
+        ZQAccountManagerAdapter adapter(m_fixture.account(), 60000);
+        ZQAccountManagerAdapter::UpdateLimits limits;
+        limits.maxBytes = 2 * 1024 * 1024;
+        limits.idleMs = 600;
+        limits.totalMs = 5000;
+        adapter.setUpdateLimits(limits);
+        QSignalSpy failed(&adapter, &ZQAccountManagerAdapter::sigUpdateFailed);
+        const QString source = url.startsWith(QLatin1Char('/')) ? m_fixture.client()->baseUrl() + url : url;
+        const QStringList before = QDir(m_fixture.binDir()).entryList(QDir::Files | QDir::Hidden);
+        adapter.downLoadUpdateExe(source);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 20000);
+        QVERIFY(!failed.first().first().toString().isEmpty());
+        QVERIFY(!QFile::exists(m_fixture.binDir() + QStringLiteral("/update")));
+        QCOMPARE(QDir(m_fixture.binDir()).entryList(QDir::Files | QDir::Hidden), before);
     }
 
     // While a download stalls, the window still takes the student's clicks.

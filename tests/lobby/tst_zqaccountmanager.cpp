@@ -244,20 +244,18 @@ private slots:
             QVERIFY2(r.verdict == QLatin1String("ok"), qPrintable(r.route + QLatin1Char(' ') + r.verdict));
     }
 
-    void updateDownloadShowsProgress()
+    void updateDownloadBlockedByADirectoryFails()
     {
         ZQAccountManager manager(m_fixture.client());
         ZQAccountManagerAdapter adapter(&manager, 60000);
-        QSignalSpy progress(&adapter, &ZQAccountManagerAdapter::setDownValue);
-        QSignalSpy message(&adapter, &ZQAccountManagerAdapter::sigMessageBoxInfo);
+        QSignalSpy failed(&adapter, &ZQAccountManagerAdapter::sigUpdateFailed);
         const QString updatePath = m_fixture.binDir() + QStringLiteral("/update");
         // A directory in the way: the download cannot be written, so nothing is started.
         QDir().mkpath(updatePath);
         adapter.downLoadUpdateExe(m_fixture.client()->baseUrl() + QStringLiteral("/download/update.exe"));
-        QTRY_VERIFY_WITH_TIMEOUT(message.count() == 1, 20000);
-        QVERIFY(message.first().first().toString().contains(QStringLiteral("update")));
-        QVERIFY(!progress.isEmpty());
-        QCOMPARE(progress.last().at(0).toInt(), progress.last().at(1).toInt());
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 20000);
+        QVERIFY(failed.first().first().toString().contains(QStringLiteral("update")));
+        QVERIFY(QFileInfo(updatePath).isDir());
         QDir(updatePath).removeRecursively();
     }
 
