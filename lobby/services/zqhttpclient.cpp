@@ -159,13 +159,30 @@ QByteArray ZQHttpClient::tokenGet(const QString &url, Fetch fetch)
                limitOf(fetch), capOf(fetch), true, false);
 }
 
+QMap<QByteArray, QByteArray> ZQHttpClient::jsonHeaders(const Signing::Params &params) const
+{
+    return {{"Content-Type", "application/json;charset=UTF-8"},
+            {"X-AUTH-TOKEN", LobbyGlobals::instance().token.toUtf8()},
+            {"Common-Params", paramString(params).toUtf8()}};
+}
+
 QByteArray ZQHttpClient::jsonGet(const QString &url, const Signing::Params &params)
 {
-    return get(url,
-               {{"Content-Type", "application/json;charset=UTF-8"},
-                {"X-AUTH-TOKEN", LobbyGlobals::instance().token.toUtf8()},
-                {"Common-Params", paramString(params).toUtf8()}},
-               m_timeoutMs, m_limits.answerBytes, true, false);
+    return get(url, jsonHeaders(params), m_timeoutMs, m_limits.answerBytes, true, false);
+}
+
+void ZQHttpClient::jsonGetAsync(const QString &url, const Signing::Params &params, ZQHttpResponseHandler *handler,
+                                int requestId)
+{
+    getAsync(url, handler, requestId, jsonHeaders(params));
+}
+
+void ZQHttpClient::forgetHandler(ZQHttpResponseHandler *handler)
+{
+    for (ZQHttpResponse *response : qAsConst(m_responses)) {
+        if (response->handler() == handler)
+            response->forgetHandler();
+    }
 }
 
 QByteArray ZQHttpClient::plainGet(const QString &url)
@@ -188,12 +205,16 @@ QNetworkAccessManager *ZQHttpClient::postSignedAsync(const QString &path, const 
     return manager;
 }
 
-void ZQHttpClient::getAsync(const QString &url, ZQHttpResponseHandler *handler, int requestId)
+void ZQHttpClient::getAsync(const QString &url, ZQHttpResponseHandler *handler, int requestId,
+                            const QMap<QByteArray, QByteArray> &headers)
 {
     QNetworkRequest request(toUrl(url));
+    for (auto it = headers.cbegin(); it != headers.cend(); ++it)
+        request.setRawHeader(it.key(), it.value());
     askUncompressed(request);
     QNetworkReply *reply = m_manager->get(request);
-    limitReply(reply, TransferLimits::within(m_limits.answerMs, m_limits.answerBytes, m_limits.idleMs));
+    limitReply(reply, TransferLimits::within(headers.isEmpty() ? m_limits.answerMs : m_timeoutMs, m_limits.answerBytes,
+                                             m_limits.idleMs));
     auto *response = new ZQHttpResponse(reply, handler, requestId, this);
     connect(reply, &QNetworkReply::readyRead, response, &ZQHttpResponse::onDownloadDataReady);
     m_responses.insert(reply, response);

@@ -91,8 +91,15 @@ public:
     // body. The returned manager (a child of the client) emits finished(reply);
     // the receiver releases both with deleteLater.
     QNetworkAccessManager *postSignedAsync(const QString &path, const Signing::Params &params);
-    // An asynchronous GET whose answer reaches handler->onHttpResponse(requestId, ...).
-    void getAsync(const QString &url, ZQHttpResponseHandler *handler, int requestId);
+    // An asynchronous GET whose answer reaches handler->onHttpResponse(requestId, ...),
+    // with the limits of an answer; an empty text on failure.
+    void getAsync(const QString &url, ZQHttpResponseHandler *handler, int requestId,
+                  const QMap<QByteArray, QByteArray> &headers = {});
+    // The JSON GET's request (headers as jsonGet) sent asynchronously: the window
+    // never waits for it.
+    void jsonGetAsync(const QString &url, const Signing::Params &params, ZQHttpResponseHandler *handler, int requestId);
+    // Drops every pending answer for handler (call before it is destroyed).
+    void forgetHandler(ZQHttpResponseHandler *handler);
 
     // --- Helpers ----------------------------------------------------------
     static QString md5Hex(const QString &text);                 // lower-case, of the UTF-8 bytes
@@ -117,6 +124,7 @@ public slots:
 private:
     QByteArray get(const QString &url, const QMap<QByteArray, QByteArray> &headers, int timeoutMs, qint64 maxBytes,
                    bool followRedirect, bool bodyOnError);
+    QMap<QByteArray, QByteArray> jsonHeaders(const Signing::Params &params) const;
     qint64 capOf(Fetch fetch) const;
     int limitOf(Fetch fetch) const;
     // False (logged) when another blocking request already waits.

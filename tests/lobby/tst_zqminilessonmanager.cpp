@@ -3,6 +3,9 @@
 #include "services/zqminilessonmanager.h"
 
 #include <QJsonArray>
+#include <QElapsedTimer>
+#include "blockingrequest.h"
+#include "webendpoints.h"
 #include <QUrlQuery>
 
 class TestZQMiniLessonManager : public QObject
@@ -73,6 +76,39 @@ private slots:
         QVERIFY(t.contains(QLatin1String("isShow")));
         QVERIFY(t.value(QLatin1String("executionPlanId")).isString());
         QCOMPARE(mini.getDoHomeWorkTips(QStringLiteral("8001")).value(QLatin1String("handleStatus")).toInt(), 0);
+    }
+
+    // The 20 s tips poll never holds the window: with the service silent, the
+    // poll returns at once, no wait is running, and the answer comes later.
+    void tipsPollNeverBlocks()
+    {
+        m_fixture.web()->addEndpoint({QStringLiteral("/marketing/app/api/s/notice/class"),
+                                      SigningRule::unsigned_(SigningRule::Source::None),
+                                      [](const WebRequest &, WebService &) {
+                                          return WebAnswer::streamed(1024, QByteArray(16, ' '), "application/json", 0, 1500);
+                                      }});
+        ZQMiniLessonManager mini(m_fixture.client(), 3600000);
+        QSignalSpy tips(&mini, &ZQMiniLessonManager::enterClassTips);
+        bool waitedInside = false;
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, this, [&] { waitedInside = waitedInside || blockingWaitDepth() > 0; });
+        probe.start(10);
+        QElapsedTimer clock;
+        clock.start();
+        mini.getEnterClassTips();
+        const qint64 returnedAfter = clock.elapsed();
+        QCOMPARE(tips.count(), 0);
+        QVERIFY(!m_fixture.client()->isWaiting());
+        // A second tick while the first is on its way adds nothing.
+        mini.getEnterClassTips();
+        QTRY_COMPARE_WITH_TIMEOUT(tips.count(), 1, 20000);
+        QVERIFY(!waitedInside);
+        qInfo("the poll returned after %lld ms", returnedAfter);
+        QTest::qWait(200);
+        QCOMPARE(tips.count(), 1);
+        QCOMPARE(m_fixture.web()->requests(QStringLiteral("/marketing/app/api/s/notice/class")).size(), 1);
+        for (const auto &row : standardEndpoints())
+            m_fixture.web()->addEndpoint(row);
     }
 
     void h5UrlValuesStayValues_data()
