@@ -182,8 +182,10 @@ BlockingResult waitForReply(QNetworkReply *reply, const TransferLimits &limits, 
     const bool encoded = !reply->rawHeader("Content-Encoding").isEmpty()
                          && reply->rawHeader("Content-Encoding").toLower() != "identity";
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (!stopped && result.error == QNetworkReply::NoError && !encoded && length.isValid()
-        && length.toLongLong() != body.size())
+    // A body shorter than announced is cut off, whether or not the reply says so.
+    if (!stopped && !encoded && length.isValid()
+        && (length.toLongLong() > body.size()
+            || (result.error == QNetworkReply::NoError && length.toLongLong() != body.size())))
         result.incomplete = true;
     if (!stopped && !result.incomplete
         && (result.error == QNetworkReply::NoError || (bodyOnError && isHttpErrorStatus(result.error))))

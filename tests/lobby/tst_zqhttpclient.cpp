@@ -277,6 +277,35 @@ private slots:
         qDeleteAll(held);
     }
 
+    // A request started while another waits (a click or a timer delivered
+    // during the wait) is refused at once: the first wait keeps its limit.
+    void requestDuringAWaitIsRefused()
+    {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        QList<QTcpSocket *> held;
+        connect(&silent, &QTcpServer::newConnection, this, [&] { held << silent.nextPendingConnection(); });
+        ZQHttpClient client(m_fixture.environmentFile(), 600);
+        client.getRunUrl(1);
+        m_fixture.web()->clearRequests();
+        QByteArray nested = "unset";
+        bool waitingMeanwhile = false;
+        QTimer::singleShot(100, this, [&] {
+            waitingMeanwhile = client.isWaiting();
+            nested = client.postForm(QStringLiteral("/version/getLatestVersion"), {{QStringLiteral("a"), QStringLiteral("1")}});
+        });
+        const QByteArray outer = client.postForm(QStringLiteral("http://127.0.0.1:%1/x").arg(silent.serverPort()),
+                                                 {{QStringLiteral("a"), QStringLiteral("1")}});
+        QVERIFY(outer.isEmpty());
+        QVERIFY(waitingMeanwhile);
+        QVERIFY(nested.isEmpty());
+        QVERIFY(!client.isWaiting());
+        QCOMPARE(m_fixture.web()->requests(QStringLiteral("/version/getLatestVersion")).size(), 0);
+        // Afterwards requests run again.
+        QVERIFY(client.postForm(QStringLiteral("/version/getLatestVersion"), {{QStringLiteral("a"), QStringLiteral("1")}}).contains("success"));
+        qDeleteAll(held);
+    }
+
     void formPostSendsOnePartPerParameter()
     {
         const QByteArray body = m_fixture.client()->postForm(QStringLiteral("/version/getLatestVersion"),
