@@ -3,6 +3,8 @@
 #include "blockingrequest.h"
 #include "logformat.h"
 #include "programfiles.h"
+#include "logredaction.h"
+#include "platform.h"
 #include "signing.h"
 
 #include <QDate>
@@ -109,13 +111,20 @@ bool DebugLog::doUpgrade_LocalLogInfo_To_Server_Once(const QString &path)
         {QStringLiteral("timestamp"), Signing::timestamp()},
         {QStringLiteral("token"), m_upload.token},
     };
-    const QUrl url(QStringLiteral("http://") + m_upload.apiHost + QStringLiteral("/log/logUpload?")
-                   + Signing::signedText(params));
+    // Signed over the plain values; sent with each value percent-encoded, so
+    // that a lesson id holding "&", "=", "+" or "#" reaches the service as it was
+    // signed (ordinary ids and versions are sent byte for byte as before).
+    QString query;
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        query += it.key() + QLatin1Char('=') + QString::fromLatin1(QUrl::toPercentEncoding(it.value())) + QLatin1Char('&');
+    const QUrl url(QStringLiteral("http://") + m_upload.apiHost + QStringLiteral("/log/logUpload?") + query
+                   + QStringLiteral("sign=") + Signing::signature(params));
 
     auto *multiPart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     QHttpPart part;
     part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                   QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"").arg(QStringLiteral("multipartFile"), name));
+                   QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"")
+                       .arg(QStringLiteral("multipartFile"), QString::fromLatin1(QUrl::toPercentEncoding(name))));
     part.setBodyDevice(file);
     file->setParent(multiPart);
     multiPart->append(part);
@@ -137,12 +146,14 @@ void DebugLog::handleMessage(QtMsgType type, const QMessageLogContext &context, 
     if (message.trimmed().isEmpty())
         return;
 
+    // No token or password reaches the console or the file (the file is uploaded).
+    const QString safe = LogRedaction::redact(message);
     QMutexLocker locker(&logMutex());
-    const QByteArray echo = message.toUtf8() + '\n';
+    const QByteArray echo = safe.toUtf8() + '\n';
     fwrite(echo.constData(), 1, size_t(echo.size()), stdout);
     fflush(stdout);
 
-    const std::optional<QString> line = LogFormat::lineFor(type, context.file, context.line, context.function, message);
+    const std::optional<QString> line = LogFormat::lineFor(type, context.file, context.line, context.function, safe);
     if (line && m_stream) {
         *m_stream << LogFormat::timeStamp() << ' ' << *line << '\n';
         m_stream->flush();

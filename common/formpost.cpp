@@ -19,14 +19,16 @@ QHttpMultiPart *formData(const Signing::Params &params)
     return multiPart;
 }
 
-BlockingResult post(const QUrl &url, const Signing::Params &params, int timeoutMs)
+BlockingResult post(const QUrl &url, const Signing::Params &params, int timeoutMs, qint64 maxBytes)
 {
     // Released after the reply (both with deleteLater), never before it.
     auto *manager = new QNetworkAccessManager;
     QHttpMultiPart *multiPart = formData(params);
-    QNetworkReply *reply = manager->post(QNetworkRequest(url), multiPart);
+    QNetworkRequest request(url);
+    askUncompressed(request);
+    QNetworkReply *reply = manager->post(request, multiPart);
     multiPart->setParent(reply);
-    BlockingResult result = waitForReply(reply, timeoutMs);
+    BlockingResult result = waitForReply(reply, TransferLimits::within(timeoutMs, maxBytes));
     manager->deleteLater();
     return result;
 }

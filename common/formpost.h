@@ -16,7 +16,9 @@ namespace FormPost {
 QHttpMultiPart *formData(const Signing::Params &params);
 
 // Blocking POST of formData(params) to url with its own network manager.
-// timeoutMs <= 0 waits without a limit.
-BlockingResult post(const QUrl &url, const Signing::Params &params, int timeoutMs);
+// timeoutMs <= 0: the default overall limit. The answer is a service's
+// answer: it is capped at maxBytes.
+BlockingResult post(const QUrl &url, const Signing::Params &params, int timeoutMs,
+                    qint64 maxBytes = TransferLimits::kAnswerBytes);
 
 } // namespace FormPost

@@ -1,6 +1,7 @@
 // The sandbox program: a local web service and classroom server for the
 // demo and for manual testing of `lobby` and `classroom`.
 #include "programinfo.h"
+#include "hostileweb.h"
 #include "sandbox.h"
 
 #include <QCommandLineParser>
@@ -64,7 +65,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption supplierSwitch(QStringLiteral("supplier-switch"), QStringLiteral("Every N seconds order the rooms' members to the other media supplier."), QStringLiteral("seconds"));
     const QCommandLineOption verbose(QStringLiteral("verbose"), QStringLiteral("Log request headers and answers too."));
     const QCommandLineOption latestVersion(QStringLiteral("latest-version"), QStringLiteral("Version code the update check reports, e.g. 40200; \"40200:force\" forces the update."), QStringLiteral("code"));
-    parser.addOptions({httpPort, tcpPort, udpPort, extra, syncBatch, environment, launch, udpLaunch, bot, fault, verbose, noTeacherMedia, supplierSwitch, latestVersion});
+    const QCommandLineOption hostile(QStringLiteral("hostile"), QStringLiteral("Answer as a hostile web service of this kind (repeatable): %1.").arg(HostileWeb::kinds().join(QStringLiteral(", "))), QStringLiteral("kind"));
+    parser.addOptions({httpPort, tcpPort, udpPort, extra, syncBatch, environment, launch, udpLaunch, bot, fault, verbose, noTeacherMedia, supplierSwitch, latestVersion, hostile});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -147,6 +149,12 @@ int main(int argc, char *argv[])
     if (parser.isSet(latestVersion)) {
         const QStringList parts = parser.value(latestVersion).split(QLatin1Char(':'));
         sandbox.web()->setLatestVersion(parts.first(), parts.value(1) == QLatin1String("force") ? 1 : 0);
+    }
+    for (const QString &kind : parser.values(hostile)) {
+        if (!HostileWeb::install(*sandbox.web(), kind)) {
+            err << "sandbox: unknown --hostile " << kind << Qt::endl;
+            return 2;
+        }
     }
     QString error;
     if (parser.isSet(environment) && !sandbox.writeEnvironment(parser.value(environment), &error)) {

@@ -44,3 +44,14 @@ WebAnswer WebAnswer::redirect(const QByteArray &location, int status)
     answer.headers.append({QByteArrayLiteral("Location"), location});
     return answer;
 }
+
+WebAnswer WebAnswer::streamed(qint64 length, const QByteArray &chunk, const QByteArray &contentType, qint64 stallAfter,
+                              int stallMs)
+{
+    WebAnswer answer = bytes(QByteArray(), contentType);
+    answer.streamLength = length;
+    answer.streamChunk = chunk;
+    answer.stallAfter = stallAfter;
+    answer.stallMs = stallMs;
+    return answer;
+}

@@ -5,7 +5,9 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -32,6 +34,7 @@ bool WebService::start(quint16 port, const QString &host)
 {
     if (m_server)
         return true;
+    m_stopping = false;
     auto server = std::make_unique<httplib::Server>();
     // Short keep-alive so that stop() does not wait on idle client connections.
     server->set_keep_alive_timeout(1);
@@ -76,6 +79,7 @@ void WebService::stop()
 {
     if (!m_server)
         return;
+    m_stopping = true;
     m_server->stop();
     if (m_thread.joinable())
         m_thread.join();
@@ -293,8 +297,34 @@ void WebService::handle(const httplib::Request &req, httplib::Response &res)
     res.set_header("X-Sandbox", "answered");
     for (const auto &header : answer.headers)
         res.set_header(header.first.toStdString(), header.second.toStdString());
-    res.set_content(answer.body.toStdString(), answer.contentType.toStdString());
+    if (answer.isStreamed())
+        setStreamedContent(answer, res);
+    else
+        res.set_content(answer.body.toStdString(), answer.contentType.toStdString());
     record(r);
+}
+
+void WebService::setStreamedContent(const WebAnswer &answer, httplib::Response &res)
+{
+    const std::string chunk = answer.streamChunk.toStdString();
+    const qint64 stallAfter = answer.stallAfter;
+    const int stallMs = answer.stallMs;
+    std::atomic<bool> *stopping = &m_stopping;
+    res.set_content_provider(
+        size_t(answer.streamLength), answer.contentType.toStdString(),
+        [chunk, stallAfter, stallMs, stopping](size_t offset, size_t length, httplib::DataSink &sink) {
+            if (stallAfter >= 0 && qint64(offset) >= stallAfter) {
+                // Silent, with the connection held open, until the stall ends
+                // or the service stops; then the transfer breaks off.
+                for (int waited = 0; waited < stallMs && !*stopping && sink.is_writable(); waited += 20)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                return false;
+            }
+            size_t size = std::min(length, chunk.size() - offset % chunk.size());
+            if (stallAfter >= 0)
+                size = std::min(size, size_t(stallAfter - qint64(offset)));
+            return sink.write(chunk.data() + offset % chunk.size(), size);
+        });
 }
 
 void WebService::recordRejected(const httplib::Request &req, httplib::Response &res)

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMutex>
 #include <QObject>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -74,6 +75,8 @@ signals:
 private:
     void handle(const httplib::Request &req, httplib::Response &res);
     void recordRejected(const httplib::Request &req, httplib::Response &res);
+    // Sends a streamed answer (huge or stalling bodies) piece by piece.
+    void setStreamedContent(const WebAnswer &answer, httplib::Response &res);
     void record(WebRequest request);
     const Endpoint *findEndpoint(const QString &route, QString *matched) const;
 
@@ -82,6 +85,7 @@ private:
     std::thread m_thread;
     quint16 m_port = 0;
     QString m_host;
+    std::atomic<bool> m_stopping{false}; // ends a stalling answer early
 
     mutable QMutex m_mutex; // guards everything below
     QList<Endpoint> m_endpoints;

@@ -3,7 +3,8 @@ import QtQuick.Controls 2.2
 import "Theme.js" as Theme
 
 // The update offer. "暂不更新" is offered only when the update is not forced
-// ("status" 0); the progress bar follows the download.
+// ("status" 0); the progress bar follows the download. A failed download shows
+// why, and offers to try again (and to skip, unless forced).
 Rectangle {
     id: view
     objectName: "softwareView"
@@ -11,6 +12,8 @@ Rectangle {
     property bool downloading: false
     property real received: 0
     property real total: 0
+    // Why the last download failed; empty while none has.
+    property string failure: ""
     readonly property bool canSkip: Number(version.status || 0) === 0
     signal updateNow()
     signal skipUpdate()
@@ -21,6 +24,8 @@ Rectangle {
     radius: 8
 
     function setProgress(value, maximum) { received = value; total = maximum }
+    function showFailure(text) { downloading = false; failure = text || "更新失败" }
+    function startUpdate() { failure = ""; received = 0; total = 0; downloading = true; updateNow() }
 
     Image {
         id: logo
@@ -51,8 +56,22 @@ Rectangle {
     }
 
     Text {
+        objectName: "updateFailure"
+        visible: !view.downloading && view.failure !== ""
+        anchors.bottom: buttons.top
+        anchors.bottomMargin: 24
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: parent.width - 80
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        textFormat: Text.PlainText
+        text: view.failure
+        font.pixelSize: Theme.fontNormal
+        color: Theme.errorColor
+    }
+    Text {
         objectName: "updateDescription"
-        visible: !view.downloading
+        visible: !view.downloading && view.failure === ""
         anchors.bottom: buttons.top
         anchors.bottomMargin: 24
         anchors.horizontalCenter: parent.horizontalCenter
@@ -116,8 +135,8 @@ Rectangle {
         ZQButton {
             objectName: "updateNowButton"
             enabled: !view.downloading
-            text: view.downloading ? "正在更新" : "立即更新"
-            onClicked: { view.downloading = true; view.updateNow() }
+            text: view.downloading ? "正在更新" : (view.failure !== "" ? "重试" : "立即更新")
+            onClicked: view.startUpdate()
         }
     }
 }

@@ -269,6 +269,7 @@ Window {
         onSigTokenFail: if (root.currentScreen === "main") root.backToLogin("登录已过期,请重新登录!")
         onUpdatePasswordChanged: root.backToLogin("密码已修改，请重新登录")
         onSetDownValue: softwareView.setProgress(min, max)
+        onSigUpdateFailed: softwareView.showFailure(strMsg)
         onSigMessageBoxInfo: root.showMessage(strMsg)
     }
     ZQMassgeRemindManager {

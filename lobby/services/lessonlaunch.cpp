@@ -2,6 +2,7 @@
 
 #include "outsideprogram.h"
 #include "platform.h"
+#include "safefilename.h"
 #include "scramble.h"
 
 #include <QDataStream>
@@ -12,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QSaveFile>
 #include <QVariantMap>
 
 namespace LessonLaunch {
@@ -115,25 +117,46 @@ QString coursewareLaunchText(const CoursewareValues &v)
     return lesson + QStringLiteral("###") + user;
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
+namespace {
+
+bool saveFile(const QString &path, const QByteArray &bytes, bool ownerOnly)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
         qDebug() << "LessonLaunch::writeFile: cannot write" << path << file.errorString();
         return false;
     }
-    if (file.write(bytes) != bytes.size()) {
+    // Set on the temporary file before a byte is written: the secret is never
+    // readable by others, not even for a moment.
+    if (ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        qDebug() << "LessonLaunch::writeFile: cannot restrict" << path << file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
         qDebug() << "LessonLaunch::writeFile: short write" << path << file.errorString();
         return false;
     }
     return true;
 }
 
+} // namespace
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    return saveFile(path, bytes, false);
+}
+
+bool writePrivateFile(const QString &path, const QByteArray &bytes)
+{
+    return saveFile(path, bytes, true);
+}
+
 bool openCourseware(const CoursewareValues &values, QString *message, qint64 *pid)
 {
     const QString path = Platform::tempDirectory() + QStringLiteral("courware.ini");
-    if (!writeFile(path, coursewareLaunchText(values).toUtf8()))
+    if (!writePrivateFile(path, coursewareLaunchText(values).toUtf8()))
         return false;
     return OutsideProgram::startDetached(QStringLiteral("classroom"), {}, message, pid);
 }
@@ -153,6 +176,26 @@ QString replayDateFolder(const QString &startTime, const QString &lessonId)
     return digits.left(6) + QLatin1Char('/') + lessonId;
 }
 
+QString replayDirectory(const QString &qiroDir, const QString &startTime, const QString &lessonId)
+{
+    const QString folder = replayDateFolder(startTime, lessonId);
+    const int slash = folder.indexOf(QLatin1Char('/'));
+    const QString month = SafeFileName::fromServer(folder.left(slash));
+    const QString lesson = SafeFileName::fromServer(folder.mid(slash + 1));
+    if (month.isEmpty() || lesson.isEmpty())
+        return QString();
+    const QString monthDir = SafeFileName::pathInside(qiroDir, month);
+    const QString dir = monthDir.isEmpty() ? QString() : SafeFileName::pathInside(monthDir, lesson);
+    if (dir.isEmpty() || !SafeFileName::isInside(qiroDir, dir))
+        return QString();
+    return dir + QLatin1Char('/');
+}
+
+QString replayFile(const QString &dir, const QString &number, const QString &suffix)
+{
+    return SafeFileName::pathInside(dir, number + suffix);
+}
+
 bool convertTrail(const QString &textPath, const QString &encryptPath)
 {
     QFile in(textPath);
@@ -160,8 +203,9 @@ bool convertTrail(const QString &textPath, const QString &encryptPath)
         qDebug() << "LessonLaunch::convertTrail: cannot read" << textPath;
         return false;
     }
-    QFile out(encryptPath);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Complete or not at all: the player never finds half a trail.
+    QSaveFile out(encryptPath);
+    if (!out.open(QIODevice::WriteOnly)) {
         qDebug() << "LessonLaunch::convertTrail: cannot write" << encryptPath;
         return false;
     }
@@ -174,7 +218,11 @@ bool convertTrail(const QString &textPath, const QString &encryptPath)
         const QByteArray bytes = QString::fromUtf8(line).toUtf8();
         stream << QString::fromLatin1(Scramble::apply(bytes).toBase64());
     }
-    return stream.status() == QDataStream::Ok;
+    if (stream.status() != QDataStream::Ok) {
+        out.cancelWriting();
+        return false;
+    }
+    return out.commit();
 }
 
 QByteArray playerTitleHex(const QJsonObject &lesson)

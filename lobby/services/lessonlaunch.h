@@ -60,8 +60,12 @@ struct CoursewareValues
 // escaped for JSON, so any name or password reads back unchanged.
 QString coursewareLaunchText(const CoursewareValues &values);
 
-// Writes bytes to path (directory created when missing, truncating). False on failure, logged.
+// Writes bytes to path (directory created when missing) through a QSaveFile:
+// the old content stays until the new one is complete. False on failure, logged.
 bool writeFile(const QString &path, const QByteArray &bytes);
+// writeFile, readable and writable by the owner only (0600): files that hold
+// a password or a token.
+bool writePrivateFile(const QString &path, const QByteArray &bytes);
 // Writes "courware.ini" (UTF-8) into the temporary directory and starts
 // `classroom` from the program directory on its own (it outlives the lobby;
 // *pid gets its process id). When `classroom` is missing nothing starts and
@@ -72,6 +76,13 @@ bool openCourseware(const CoursewareValues &values, QString *message, qint64 *pi
 QString qiroDirectory();
 // "2026-12-09 19:00:00", "300101" -> "202612/300101".
 QString replayDateFolder(const QString &startTime, const QString &lessonId);
+// The replay folder of a lesson under qiroDir: qiroDir + replayDateFolder + "/".
+// Empty when either part is not a plain file name (SafeFileName) or the
+// folder would not lie inside qiroDir: the service chose the values.
+QString replayDirectory(const QString &qiroDir, const QString &startTime, const QString &lessonId);
+// dir + number + suffix when number is a plain file name and the file lies
+// directly inside dir; empty otherwise.
+QString replayFile(const QString &dir, const QString &number, const QString &suffix);
 // Converts a trail text file line by line into the player's scrambled file:
 // each line's UTF-8 bytes scrambled, Base64-encoded and written as a QString
 // through a QDataStream. False when either file cannot be opened.

@@ -1,6 +1,8 @@
 #include "zqaccountmanager.h"
 
+#include "lessonlaunch.h"
 #include "lobbyglobals.h"
+#include "logredaction.h"
 #include "platform.h"
 #include "programfiles.h"
 #include "zqhttpclient.h"
@@ -65,6 +67,9 @@ QByteArray ZQAccountManager::postLogin(const QString &username, const QString &p
 bool ZQAccountManager::login(const QString &username, const QString &password)
 {
     LobbyGlobals &globals = LobbyGlobals::instance();
+    // Neither the password nor its digest ever shows in a log line.
+    LogRedaction::addSecret(password);
+    LogRedaction::addSecret(ZQHttpClient::md5Hex(password));
     const QByteArray body = postLogin(username, password);
     const QJsonObject answer = parseObject(body);
     const bool hasResult = answer.contains(QLatin1String("result"));
@@ -80,6 +85,8 @@ bool ZQAccountManager::login(const QString &username, const QString &password)
         globals.userId = QString::number(data.value(QLatin1String("userId")).toVariant().toLongLong());
         globals.mobileNo = data.value(QLatin1String("mobileNo")).toString();
         globals.loginName = username;
+        LogRedaction::addSecret(globals.token);
+        LogRedaction::addSecret(globals.serverPassword);
         globals.loginTime = QDateTime::currentDateTime().toString(str("yyyy-MM-dd hh:mm:ss"));
         // "password" is the one typed at the previous login call of this process.
         emit teacherInfoChanged(QJsonObject{{str("realName"), globals.userName},
@@ -290,19 +297,16 @@ QString ZQAccountManager::loginInfoPath()
 void ZQAccountManager::saveUserInfo(const QString &userName, const QString &password, int rememberPwd, int autoLogin,
                                     int stu, int parentRemindHasBeShowed, int isFirstAskForLeave)
 {
-    QFile file(loginInfoPath());
-    // Truncated, so that no line of an older, longer content survives.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        qDebug() << "ZQAccountManager::saveUserInfo: cannot write" << file.fileName();
-        return;
-    }
     const QStringList lines{userName, password, QString::number(rememberPwd), QString::number(autoLogin),
                             QString::number(stu), QString::number(parentRemindHasBeShowed),
                             QString::number(isFirstAskForLeave)};
     QByteArray bytes;
     for (const QString &line : lines)
         bytes += line.toUtf8() + "\r\n";
-    file.write(bytes);
+    // The whole file is replaced at once and only its owner may read it: it
+    // holds the password as typed.
+    if (!LessonLaunch::writePrivateFile(loginInfoPath(), bytes))
+        qDebug() << "ZQAccountManager::saveUserInfo: cannot write" << loginInfoPath();
 }
 
 QJsonArray ZQAccountManager::getUserLoginInfo() const

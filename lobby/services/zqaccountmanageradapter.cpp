@@ -1,5 +1,6 @@
 #include "zqaccountmanageradapter.h"
 
+#include "blockingget.h"
 #include "debuglog.h"
 #include "lobbyglobals.h"
 #include "outsideprogram.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSaveFile>
 #include <QTimer>
 
 #include <cstdlib>
@@ -67,12 +69,33 @@ void ZQAccountManagerAdapter::updateFirmware(bool status)
 
 void ZQAccountManagerAdapter::downLoadUpdateExe(QString url)
 {
-    QFile::remove(OutsideProgram::path(QStringLiteral("update")));
-    if (m_updateReply)
-        m_updateReply->abort();
+    if (m_updateReply) {
+        // A second click while downloading changes nothing.
+        qDebug() << "ZQAccountManagerAdapter::downLoadUpdateExe: already downloading";
+        return;
+    }
+    const QString path = OutsideProgram::path(QStringLiteral("update"));
+    QFile::remove(path);
+    // The service names the installer's address: only a web address is fetched.
+    const QUrl source(url);
+    if (!BlockingGet::isWebUrl(source)) {
+        failUpdate(QStringLiteral("not an http or https address: ") + source.scheme(), QStringLiteral("更新地址无效"));
+        return;
+    }
+    delete m_updateFile;
+    m_updateFile = new QSaveFile(path, this);
+    if (!m_updateFile->open(QIODevice::WriteOnly)) {
+        failUpdate(QStringLiteral("cannot write ") + path + QStringLiteral(": ") + m_updateFile->errorString(),
+                   QStringLiteral("更新文件无法写入: ") + path);
+        return;
+    }
+    m_updateReceived = 0;
     if (!m_updateManager)
         m_updateManager = new QNetworkAccessManager(this);
-    m_updateReply = m_updateManager->get(QNetworkRequest(QUrl(url)));
+    QNetworkRequest request(source);
+    askUncompressed(request);
+    m_updateReply = m_updateManager->get(request);
+    limitReply(m_updateReply, TransferLimits::within(m_updateLimits.totalMs, m_updateLimits.maxBytes, m_updateLimits.idleMs));
     connect(m_updateReply, &QNetworkReply::finished, this, &ZQAccountManagerAdapter::onhttpFinished);
     connect(m_updateReply, &QNetworkReply::readyRead, this, &ZQAccountManagerAdapter::onhttpReadyRead);
     connect(m_updateReply, &QNetworkReply::downloadProgress, this, &ZQAccountManagerAdapter::onUpdateDataReadProgress);
@@ -80,14 +103,14 @@ void ZQAccountManagerAdapter::downLoadUpdateExe(QString url)
 
 void ZQAccountManagerAdapter::onhttpReadyRead()
 {
-    if (!m_updateReply)
+    if (!m_updateReply || !m_updateFile)
         return;
-    QFile file(OutsideProgram::path(QStringLiteral("update")));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        qDebug() << "ZQAccountManagerAdapter::onhttpReadyRead: cannot write" << file.fileName();
-        return;
+    const QByteArray bytes = m_updateReply->readAll();
+    m_updateReceived += bytes.size();
+    if (m_updateFile->write(bytes) != bytes.size()) {
+        qDebug() << "ZQAccountManagerAdapter::onhttpReadyRead: cannot write" << m_updateFile->fileName();
+        m_updateReply->abort();
     }
-    file.write(m_updateReply->readAll());
 }
 
 void ZQAccountManagerAdapter::onUpdateDataReadProgress(qlonglong bytesRead, qlonglong totalBytes)
@@ -95,26 +118,61 @@ void ZQAccountManagerAdapter::onUpdateDataReadProgress(qlonglong bytesRead, qlon
     emit setDownValue(int(bytesRead), int(totalBytes));
 }
 
+void ZQAccountManagerAdapter::failUpdate(const QString &why, const QString &message)
+{
+    qDebug().noquote() << "ZQAccountManagerAdapter::downLoadUpdateExe: failed," << why;
+    if (m_updateFile) {
+        m_updateFile->cancelWriting();
+        m_updateFile->deleteLater();
+        m_updateFile = nullptr;
+    }
+    emit sigUpdateFailed(message);
+}
+
 void ZQAccountManagerAdapter::onhttpFinished()
 {
     if (!m_updateReply)
         return;
-    const bool ok = m_updateReply->error() == QNetworkReply::NoError;
-    m_updateReply->deleteLater();
+    if (m_updateReply->error() == QNetworkReply::NoError)
+        onhttpReadyRead();
+    QNetworkReply *reply = m_updateReply;
     m_updateReply = nullptr;
+    reply->deleteLater();
     qDebug() << "下载结束";
-    if (!ok) {
-        qDebug() << "ZQAccountManagerAdapter::onhttpFinished: download failed";
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() == QNetworkReply::NoError && status != 200) {
+        // A redirect or any other answer is not the installer.
+        failUpdate(QStringLiteral("HTTP status %1").arg(status), QStringLiteral("更新下载失败，请稍后重试"));
         return;
     }
-    const QString path = OutsideProgram::path(QStringLiteral("update"));
-    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+    if (reply->error() != QNetworkReply::NoError) {
+        failUpdate(QStringLiteral("download error %1 after %2 bytes").arg(int(reply->error())).arg(m_updateReceived),
+                   QStringLiteral("更新下载失败，请检查网络后重试"));
+        return;
+    }
+    // Started only when whole: the announced length arrived, no more and no less.
+    if (!announced.isValid() || announced.toLongLong() != m_updateReceived || m_updateReceived == 0) {
+        failUpdate(QStringLiteral("incomplete: %1 of %2 bytes").arg(m_updateReceived).arg(announced.toString()),
+                   QStringLiteral("更新下载不完整，请重试"));
+        return;
+    }
+    const QString path = m_updateFile->fileName();
+    if (!m_updateFile->commit()) {
+        failUpdate(QStringLiteral("cannot save ") + path, QStringLiteral("更新文件无法写入: ") + path);
+        return;
+    }
+    m_updateFile->deleteLater();
+    m_updateFile = nullptr;
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                    | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
     QString message;
     if (OutsideProgram::startDetached(QStringLiteral("update"), {}, &message)) {
         std::exit(0);
     }
     qDebug() << "start fail " << path;
     emit sigMessageBoxInfo(message);
+    emit sigUpdateFailed(message);
 }
 
 void ZQAccountManagerAdapter::updateLatLng(QString lng, QString lat)

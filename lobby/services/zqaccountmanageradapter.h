@@ -8,6 +8,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QSaveFile;
 class QTimer;
 class ZQAccountManager;
 
@@ -37,6 +38,16 @@ public:
 
     bool isCheckingStatus() const;
 
+    // Limits of the update download: its byte cap, longest silence and
+    // overall time.
+    struct UpdateLimits
+    {
+        qint64 maxBytes = 512 * 1024 * 1024;
+        int idleMs = 30000;
+        int totalMs = 30 * 60 * 1000;
+    };
+    void setUpdateLimits(const UpdateLimits &limits) { m_updateLimits = limits; }
+
 signals:
     void loginStateChanged(bool loginState);
     void loginSucceed(QString message);
@@ -48,6 +59,9 @@ signals:
     void sigTokenFail();
     // A program the update needs is missing: the text names it.
     void sigMessageBoxInfo(QString strMsg);
+    // The update could not be downloaded or started: the text says why. The
+    // update screen shows it and offers to try again.
+    void sigUpdateFailed(QString strMsg);
 
 public slots:
     void onhttpReadyRead();
@@ -58,10 +72,17 @@ public slots:
     void onLoginSucceed(QString message);
 
 private:
+    // Ends the download: the partial file is dropped, the student is told.
+    void failUpdate(const QString &why, const QString &message);
+
     ZQAccountManager *m_manager;
     QTimer *m_statusTimer;
     QString m_userName;
     QString m_password;
     QNetworkAccessManager *m_updateManager = nullptr;
     QPointer<QNetworkReply> m_updateReply;
+    // The download is written here and becomes "update" only when complete.
+    QSaveFile *m_updateFile = nullptr;
+    qint64 m_updateReceived = 0;
+    UpdateLimits m_updateLimits;
 };

@@ -74,57 +74,121 @@ QString ZQHttpClient::baseUrl()
     return QStringLiteral("http://") + getRunUrl(Environment::ApiBase);
 }
 
+bool ZQHttpClient::enterWait(const QString &what)
+{
+    if (m_waiting > 0) {
+        qDebug().noquote() << "ZQHttpClient: another request is still waiting; refused" << what;
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Counts a running wait for the length of a scope.
+struct WaitScope
+{
+    explicit WaitScope(int &count) : m_count(count) { ++m_count; }
+    ~WaitScope() { --m_count; }
+    int &m_count;
+};
+
+} // namespace
+
 QByteArray ZQHttpClient::postForm(const QString &path, const Signing::Params &params)
 {
     const QString url = path.startsWith(QLatin1String("http")) ? path : baseUrl() + path;
-    const BlockingResult result = FormPost::post(toUrl(url), params, m_timeoutMs);
+    if (!enterWait(toUrl(url).path()))
+        return {};
+    const WaitScope scope(m_waiting);
+    const BlockingResult result = FormPost::post(toUrl(url), params, m_timeoutMs, m_limits.answerBytes);
     if (result.timedOut) {
-        qDebug() << "ZQHttpClient::postForm: time-out" << path;
+        qDebug() << "ZQHttpClient::postForm: time-out" << toUrl(url).path();
         emit onTimerOut();
-    } else if (result.error != QNetworkReply::NoError) {
-        qDebug() << "ZQHttpClient::postForm: error" << path << result.error;
+    } else if (!result.ok()) {
+        qDebug().noquote() << "ZQHttpClient::postForm:" << toUrl(url).path() << result.failure();
     }
     return result.body;
 }
 
 QByteArray ZQHttpClient::get(const QString &url, const QMap<QByteArray, QByteArray> &headers, int timeoutMs,
-                             bool followRedirect, bool bodyOnError)
+                             qint64 maxBytes, bool followRedirect, bool bodyOnError)
 {
+    if (!enterWait(toUrl(url).path()))
+        return {};
+    const WaitScope scope(m_waiting);
     BlockingGet::Options options;
     options.headers = headers;
+    options.siteHeaders = {QByteArrayLiteral("X-AUTH-TOKEN")};
     options.timeoutMs = timeoutMs;
+    options.idleMs = m_limits.idleMs;
+    options.maxBytes = maxBytes;
     options.followOneRedirect = followRedirect;
     options.bodyOnError = bodyOnError;
     return BlockingGet::get(toUrl(url), options).body;
 }
 
-QByteArray ZQHttpClient::queryGet(const QString &url)
+qint64 ZQHttpClient::capOf(Fetch fetch) const
 {
-    return get(url, {{"Content-Type", "application/x-www-form-urlencoded"}}, 0, true, true);
+    switch (fetch) {
+    case Fetch::Voice:
+        return m_limits.voiceBytes;
+    case Fetch::Trail:
+        return m_limits.trailBytes;
+    case Fetch::Answer:
+        break;
+    }
+    return m_limits.answerBytes;
 }
 
-QByteArray ZQHttpClient::tokenGet(const QString &url)
+int ZQHttpClient::limitOf(Fetch fetch) const
+{
+    return fetch == Fetch::Answer ? m_limits.answerMs : m_limits.downloadMs;
+}
+
+QByteArray ZQHttpClient::queryGet(const QString &url, Fetch fetch)
+{
+    return get(url, {{"Content-Type", "application/x-www-form-urlencoded"}}, limitOf(fetch), capOf(fetch), true, false);
+}
+
+QByteArray ZQHttpClient::tokenGet(const QString &url, Fetch fetch)
 {
     return get(url,
                {{"Content-Type", "application/x-www-form-urlencoded"},
                 {"X-AUTH-TOKEN", LobbyGlobals::instance().token.toUtf8()}},
-               0, true, true);
+               limitOf(fetch), capOf(fetch), true, false);
+}
+
+QMap<QByteArray, QByteArray> ZQHttpClient::jsonHeaders(const Signing::Params &params) const
+{
+    return {{"Content-Type", "application/json;charset=UTF-8"},
+            {"X-AUTH-TOKEN", LobbyGlobals::instance().token.toUtf8()},
+            {"Common-Params", paramString(params).toUtf8()}};
 }
 
 QByteArray ZQHttpClient::jsonGet(const QString &url, const Signing::Params &params)
 {
-    return get(url,
-               {{"Content-Type", "application/json;charset=UTF-8"},
-                {"X-AUTH-TOKEN", LobbyGlobals::instance().token.toUtf8()},
-                {"Common-Params", paramString(params).toUtf8()}},
-               m_timeoutMs, true, false);
+    return get(url, jsonHeaders(params), m_timeoutMs, m_limits.answerBytes, true, false);
+}
+
+void ZQHttpClient::jsonGetAsync(const QString &url, const Signing::Params &params, ZQHttpResponseHandler *handler,
+                                int requestId)
+{
+    getAsync(url, handler, requestId, jsonHeaders(params));
+}
+
+void ZQHttpClient::forgetHandler(ZQHttpResponseHandler *handler)
+{
+    for (ZQHttpResponse *response : qAsConst(m_responses)) {
+        if (response->handler() == handler)
+            response->forgetHandler();
+    }
 }
 
 QByteArray ZQHttpClient::plainGet(const QString &url)
 {
-    // The resolver and the location service answer a few bytes; a silent one
-    // must not hold the lobby (the wait excludes user input) for ever.
-    return get(url, {}, m_timeoutMs, false, true);
+    // The resolver and the location service answer a few bytes.
+    return get(url, {}, m_timeoutMs, m_limits.answerBytes, false, true);
 }
 
 QNetworkAccessManager *ZQHttpClient::postSignedAsync(const QString &path, const Signing::Params &params)
@@ -134,14 +198,23 @@ QNetworkAccessManager *ZQHttpClient::postSignedAsync(const QString &path, const 
                         + Signing::signature(params, Signing::Digest::Upper, Signing::TextBytes::Latin1);
     QNetworkRequest request(toUrl(url));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    askUncompressed(request);
     auto *manager = new QNetworkAccessManager(this);
-    manager->post(request, QByteArray());
+    limitReply(manager->post(request, QByteArray()),
+               TransferLimits::within(m_limits.answerMs, m_limits.answerBytes, m_limits.idleMs));
     return manager;
 }
 
-void ZQHttpClient::getAsync(const QString &url, ZQHttpResponseHandler *handler, int requestId)
+void ZQHttpClient::getAsync(const QString &url, ZQHttpResponseHandler *handler, int requestId,
+                            const QMap<QByteArray, QByteArray> &headers)
 {
-    QNetworkReply *reply = m_manager->get(QNetworkRequest(toUrl(url)));
+    QNetworkRequest request(toUrl(url));
+    for (auto it = headers.cbegin(); it != headers.cend(); ++it)
+        request.setRawHeader(it.key(), it.value());
+    askUncompressed(request);
+    QNetworkReply *reply = m_manager->get(request);
+    limitReply(reply, TransferLimits::within(headers.isEmpty() ? m_limits.answerMs : m_timeoutMs, m_limits.answerBytes,
+                                             m_limits.idleMs));
     auto *response = new ZQHttpResponse(reply, handler, requestId, this);
     connect(reply, &QNetworkReply::readyRead, response, &ZQHttpResponse::onDownloadDataReady);
     m_responses.insert(reply, response);

@@ -52,15 +52,34 @@ public:
     QString fallbackClassroomAddress() const { return m_fallbackClassroom; }
     int timeoutMs() const { return m_timeoutMs; }
 
+    // What the GETs fetch decides their byte cap and overall limit.
+    enum class Fetch { Answer, Trail, Voice };
+    // Limits of every transfer; the defaults suit the service and the files it hands out.
+    struct Limits
+    {
+        qint64 answerBytes = 4 * 1024 * 1024;    // a JSON answer or a short text
+        qint64 trailBytes = 64 * 1024 * 1024;    // a lesson's trail text
+        qint64 voiceBytes = 256 * 1024 * 1024;   // a lesson's voice recording
+        int idleMs = 30000;                      // longest silence of any transfer
+        int downloadMs = 600000;                 // overall limit of a trail or voice download
+        int answerMs = 60000;                    // overall limit of the GETs that have none of their own
+    };
+    void setLimits(const Limits &limits) { m_limits = limits; }
+    const Limits &limits() const { return m_limits; }
+    // True while a blocking request waits: another one started meanwhile (a
+    // click or a timer delivered during the wait) is refused with an empty
+    // answer, so that no wait outlives its limits.
+    bool isWaiting() const { return m_waiting > 0; }
+
     // --- Blocking requests: the body, empty on failure --------------------
     // Multipart form POST to the API base + path (or to path when it is a
     // whole URL). On time-out onTimerOut() is emitted.
     QByteArray postForm(const QString &path, const Signing::Params &params);
-    // GET with a form content type, no time limit, one 302 followed; returns
-    // whatever was read.
-    QByteArray queryGet(const QString &url);
-    // queryGet with the token in "X-AUTH-TOKEN".
-    QByteArray tokenGet(const QString &url);
+    // GET with a form content type, one 302 followed; the limits of what it
+    // fetches. A cut-off, oversized or silent answer gives an empty body.
+    QByteArray queryGet(const QString &url, Fetch fetch = Fetch::Answer);
+    // queryGet with the token in "X-AUTH-TOKEN" (kept off a redirect that leaves the site).
+    QByteArray tokenGet(const QString &url, Fetch fetch = Fetch::Answer);
     // GET with a JSON content type, the token in "X-AUTH-TOKEN" and params as
     // the "Common-Params" header; time limit without a signal; one 302 followed.
     QByteArray jsonGet(const QString &url, const Signing::Params &params);
@@ -72,8 +91,15 @@ public:
     // body. The returned manager (a child of the client) emits finished(reply);
     // the receiver releases both with deleteLater.
     QNetworkAccessManager *postSignedAsync(const QString &path, const Signing::Params &params);
-    // An asynchronous GET whose answer reaches handler->onHttpResponse(requestId, ...).
-    void getAsync(const QString &url, ZQHttpResponseHandler *handler, int requestId);
+    // An asynchronous GET whose answer reaches handler->onHttpResponse(requestId, ...),
+    // with the limits of an answer; an empty text on failure.
+    void getAsync(const QString &url, ZQHttpResponseHandler *handler, int requestId,
+                  const QMap<QByteArray, QByteArray> &headers = {});
+    // The JSON GET's request (headers as jsonGet) sent asynchronously: the window
+    // never waits for it.
+    void jsonGetAsync(const QString &url, const Signing::Params &params, ZQHttpResponseHandler *handler, int requestId);
+    // Drops every pending answer for handler (call before it is destroyed).
+    void forgetHandler(ZQHttpResponseHandler *handler);
 
     // --- Helpers ----------------------------------------------------------
     static QString md5Hex(const QString &text);                 // lower-case, of the UTF-8 bytes
@@ -96,8 +122,13 @@ public slots:
     void onFinished(QNetworkReply *reply);
 
 private:
-    QByteArray get(const QString &url, const QMap<QByteArray, QByteArray> &headers, int timeoutMs,
+    QByteArray get(const QString &url, const QMap<QByteArray, QByteArray> &headers, int timeoutMs, qint64 maxBytes,
                    bool followRedirect, bool bodyOnError);
+    QMap<QByteArray, QByteArray> jsonHeaders(const Signing::Params &params) const;
+    qint64 capOf(Fetch fetch) const;
+    int limitOf(Fetch fetch) const;
+    // False (logged) when another blocking request already waits.
+    bool enterWait(const QString &what);
     void readOutsideServices();
 
     QString m_environmentFile;
@@ -107,6 +138,8 @@ private:
     QString m_httpDnsBase;
     QString m_ipLocationBase;
     QString m_fallbackClassroom;
+    Limits m_limits;
+    int m_waiting = 0;
     QNetworkAccessManager *m_manager = nullptr;
     QMap<QNetworkReply *, ZQHttpResponse *> m_responses;
     QMap<QNetworkReply *, ZQFileTransportResponse *> m_transfers;

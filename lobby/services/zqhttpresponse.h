@@ -19,6 +19,9 @@ public:
     int requestId() const { return m_requestId; }
     // Reads the finished reply and calls the handler (empty text on error).
     void deliver();
+    ZQHttpResponseHandler *handler() const { return m_handler; }
+    // The handler is going away: the answer is dropped when it comes.
+    void forgetHandler() { m_handler = nullptr; }
 
 public slots:
     void onDownloadProgress(qlonglong bytesReceived, qlonglong bytesTotal);

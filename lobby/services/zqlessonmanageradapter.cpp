@@ -5,6 +5,7 @@
 #include "lobbyglobals.h"
 #include "outsideprogram.h"
 #include "platform.h"
+#include "safefilename.h"
 #include "zqhttpclient.h"
 
 #include <QDebug>
@@ -241,7 +242,8 @@ void ZQLessonManagerAdapter::launchLiveClassroom()
     values.id = student ? globals.userId
                         : LessonLaunch::listenerId(globals.userId, QRandomGenerator::global()->bounded(100));
     const QString path = Platform::tempDirectory() + LessonLaunch::liveLaunchFileName(student);
-    LessonLaunch::writeFile(path, LessonLaunch::liveLaunchFile(m_lessonAnswer, values));
+    // It holds the token and the server password: the owner's eyes only.
+    LessonLaunch::writePrivateFile(path, LessonLaunch::liveLaunchFile(m_lessonAnswer, values));
 
     if (!m_startFailed) {
         auto *process = new QProcess(this);
@@ -287,6 +289,11 @@ void ZQLessonManagerAdapter::getLookCourse(QJsonObject lessonInfo)
 void ZQLessonManagerAdapter::getRepeatPlayer(QJsonObject lessonInfo)
 {
     qDebug() << "ZQLessonManagerAdapter::getRepeatPlayer";
+    if (m_replayRunning) {
+        qDebug() << "ZQLessonManagerAdapter::getRepeatPlayer: a replay is already being prepared";
+        return;
+    }
+    m_replayRunning = true;
     m_replayLesson = lessonInfo;
     Signing::Params params = ZQHttpClient::commonParams();
     params.insert(str("lessonId"), decimal(lessonInfo.value(QLatin1String("lessonId"))));
@@ -299,7 +306,10 @@ void ZQLessonManagerAdapter::getRepeatPlayer(QJsonObject lessonInfo)
 QString ZQLessonManagerAdapter::fetchTrail(const QString &dir, const QString &trailId, const QString &number)
 {
     const QString encryptName = number + str(".encrypt");
-    const QString encryptPath = dir + encryptName;
+    const QString encryptPath = LessonLaunch::replayFile(dir, number, str(".encrypt"));
+    const QString textPath = LessonLaunch::replayFile(dir, number, str(".txt"));
+    if (encryptPath.isEmpty() || textPath.isEmpty())
+        return {};
     if (QFileInfo::exists(encryptPath))
         return encryptName;
     Signing::Params params = ZQHttpClient::commonParams();
@@ -308,34 +318,51 @@ QString ZQLessonManagerAdapter::fetchTrail(const QString &dir, const QString &tr
     params.insert(str("type"), str("STU"));
     const QString url = m_client->baseUrl() + str("/lesson/getStuTrail?") + ZQHttpClient::paramString(params)
                         + str("&sign=") + Signing::signature(params, Signing::Digest::Upper, Signing::TextBytes::Latin1);
-    const QByteArray body = m_client->tokenGet(url);
-    const QString textPath = dir + number + str(".txt");
+    const QByteArray body = m_client->tokenGet(url, ZQHttpClient::Fetch::Trail);
     if (!LessonLaunch::writeFile(textPath, body))
         return {};
-    LessonLaunch::convertTrail(textPath, encryptPath);
+    const bool converted = LessonLaunch::convertTrail(textPath, encryptPath);
     QFile::remove(textPath);
-    return encryptName;
+    return converted ? encryptName : QString();
 }
 
 void ZQLessonManagerAdapter::getRecorderresult(QNetworkReply *reply)
 {
+    // Whatever way this ends, the next click may prepare a replay again.
+    struct Done
+    {
+        bool &running;
+        ~Done() { running = false; }
+    } done{m_replayRunning};
     const QByteArray body = takeBody(reply);
     const QJsonObject answer = parseObject(body);
     const QString lessonId = decimal(m_replayLesson.value(QLatin1String("lessonId")));
-    const QString dateFolder
-        = LessonLaunch::replayDateFolder(m_replayLesson.value(QLatin1String("startTime")).toString(), lessonId);
+    const QString startTime = m_replayLesson.value(QLatin1String("startTime")).toString();
     const QJsonArray list = answer.value(QLatin1String("data")).toArray();
     if (list.isEmpty()) {
         qDebug().noquote() << "ZQLessonManagerAdapter::getRecorderresult: no recording" << QString::fromUtf8(body);
         emit sigRepeatPlayer();
         return;
     }
-    const QString dir = LessonLaunch::qiroDirectory() + dateFolder + QLatin1Char('/');
-    QDir().mkpath(dir);
-
+    const QString dir = LessonLaunch::replayDirectory(LessonLaunch::qiroDirectory(), startTime, lessonId);
     const QJsonObject last = list.last().toObject();
     const QString trailId = decimal(last.value(QLatin1String("id")));
     const QString number = last.value(QLatin1String("number")).toVariant().toString();
+    // Every name the service chose is checked before anything is written or deleted.
+    QStringList refused;
+    if (dir.isEmpty())
+        refused << startTime;
+    for (const QJsonValue &value : list) {
+        const QString name = value.toObject().value(QLatin1String("number")).toVariant().toString();
+        if (SafeFileName::fromServer(name).isEmpty())
+            refused << name;
+    }
+    if (!refused.isEmpty()) {
+        qDebug().noquote() << "ZQLessonManagerAdapter::getRecorderresult: refused unsafe names" << refused.join(str(", "));
+        emit sigMessageBoxInfo(QStringLiteral("录播文件名称异常，无法下载，请联系客服"));
+        return;
+    }
+    QDir().mkpath(dir);
     QString trailName = fetchTrail(dir, trailId, number);
     if (QFileInfo(dir + trailName).size() < 1024) {
         // A short trail is a broken download (or a broken file kept from an
@@ -359,8 +386,8 @@ void ZQLessonManagerAdapter::getRecorderresult(QNetworkReply *reply)
         if (entry.value(QLatin1String("hasVoice")).toVariant().toInt() != 1)
             continue;
         const QString voiceNumber = entry.value(QLatin1String("number")).toVariant().toString();
-        const QString voicePath = dir + voiceNumber + str(".mp3");
-        if (!QFileInfo::exists(voicePath)) {
+        const QString voicePath = LessonLaunch::replayFile(dir, voiceNumber, str(".mp3"));
+        if (!voicePath.isEmpty() && !QFileInfo::exists(voicePath)) {
             Signing::Params params = ZQHttpClient::commonParams();
             params.insert(str("userId"), LobbyGlobals::instance().userId);
             params.insert(str("videoId"), decimal(entry.value(QLatin1String("id"))));
@@ -368,7 +395,7 @@ void ZQLessonManagerAdapter::getRecorderresult(QNetworkReply *reply)
             const QString url = m_client->baseUrl() + str("/lesson/getStuVideo?") + ZQHttpClient::paramString(params)
                                 + str("&sign=")
                                 + Signing::signature(params, Signing::Digest::Upper, Signing::TextBytes::Latin1);
-            const QByteArray voice = m_client->queryGet(url);
+            const QByteArray voice = m_client->queryGet(url, ZQHttpClient::Fetch::Voice);
             // A failed download is not kept: the next replay tries again.
             if (!voice.isEmpty())
                 LessonLaunch::writeFile(voicePath, voice);

@@ -80,4 +80,6 @@ private:
     QString m_lessonType;
     bool m_isStuUser = true;
     qint64 m_classroomPid = 0;
+    // A replay is being prepared: a second click waits for it instead of starting another.
+    bool m_replayRunning = false;
 };

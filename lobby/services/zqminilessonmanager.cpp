@@ -8,11 +8,14 @@
 #include <QDebug>
 #include <QJsonDocument>
 #include <QTimer>
+#include <QUrl>
 
 namespace {
 
 // The user name of the mini-lesson courseware file.
 const char *const kMiniSampleUserName = "miniclass";
+// Request id of the asynchronous tips poll.
+constexpr int kTipsRequest = 1;
 
 } // namespace
 
@@ -35,13 +38,24 @@ ZQMiniLessonManager::ZQMiniLessonManager(ZQHttpClient *client, int tipsIntervalM
     m_tipsTimer->start(tipsIntervalMs);
 }
 
-QJsonObject ZQMiniLessonManager::request(const QString &path)
+ZQMiniLessonManager::~ZQMiniLessonManager()
+{
+    m_client->forgetHandler(this);
+}
+
+Signing::Params ZQMiniLessonManager::commonParams()
 {
     const LobbyGlobals &globals = LobbyGlobals::instance();
     Signing::Params params{{QStringLiteral("appVersion"), globals.appVersion},
                            {QStringLiteral("timestamp"), Signing::timestamp()},
                            {QStringLiteral("apiVersion"), globals.apiVersion}};
     ZQHttpClient::addSign(params);
+    return params;
+}
+
+QJsonObject ZQMiniLessonManager::request(const QString &path)
+{
+    const Signing::Params params = commonParams();
     m_client->getRunUrl(1);
     const QByteArray body = m_client->jsonGet(m_client->miniUrl() + path, params);
     return QJsonDocument::fromJson(body).object();
@@ -105,8 +119,14 @@ QJsonObject ZQMiniLessonManager::getDoHomeWorkTips(QString classId)
 
 void ZQMiniLessonManager::getEnterClassTips()
 {
-    emit enterClassTips(tipsFrom(request(QStringLiteral("/marketing/app/api/s/notice/class"))));
-    emit lodingFinished();
+    // Polled every 20 s while the student works: sent asynchronously, so the
+    // window never waits for it, and never twice at once.
+    if (m_tipsPending)
+        return;
+    m_tipsPending = true;
+    m_client->getRunUrl(1);
+    m_client->jsonGetAsync(m_client->miniUrl() + QStringLiteral("/marketing/app/api/s/notice/class"), commonParams(),
+                           this, kTipsRequest);
 }
 
 void ZQMiniLessonManager::enterClassTimerOut()
@@ -117,10 +137,7 @@ void ZQMiniLessonManager::enterClassTimerOut()
 void ZQMiniLessonManager::getLookCourse(QString executionPlanId)
 {
     const LobbyGlobals &globals = LobbyGlobals::instance();
-    Signing::Params params{{QStringLiteral("appVersion"), globals.appVersion},
-                           {QStringLiteral("timestamp"), Signing::timestamp()},
-                           {QStringLiteral("apiVersion"), globals.apiVersion}};
-    ZQHttpClient::addSign(params);
+    const Signing::Params params = commonParams();
     m_client->getRunUrl(1);
     const QByteArray body = m_client->jsonGet(
         m_client->miniUrl() + QStringLiteral("/marketing/app/api/s/catalog/preview/courseware?executionPlanId=%1").arg(executionPlanId),
@@ -147,15 +164,22 @@ void ZQMiniLessonManager::getLookCourse(QString executionPlanId)
 QString ZQMiniLessonManager::getH5Url(QString executionPlanId, QString handleStatus, QString className, QString title)
 {
     m_client->getRunUrl(1);
+    // Each value percent-encoded: a title holding "&", "=", "#" or "%" stays one
+    // value and cannot add or change a parameter of the page.
+    const auto encoded = [](const QString &value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); };
     const QString url = m_client->miniH5()
                         + QStringLiteral("?executionPlanId=%1&handleStatus=%2&token=%3&className=%4&title=%5")
-                              .arg(executionPlanId, handleStatus, LobbyGlobals::instance().token, className, title);
+                              .arg(encoded(executionPlanId), encoded(handleStatus),
+                                   encoded(LobbyGlobals::instance().token), encoded(className), encoded(title));
     qDebug() << "getH5Url(" << url;
     return url;
 }
 
 void ZQMiniLessonManager::onHttpResponse(int requestId, const QString &answer)
 {
-    Q_UNUSED(requestId)
-    Q_UNUSED(answer)
+    if (requestId != kTipsRequest)
+        return;
+    m_tipsPending = false;
+    emit enterClassTips(tipsFrom(QJsonDocument::fromJson(answer.toUtf8()).object()));
+    emit lodingFinished();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "signing.h"
 #include "zqhttpresponsehandler.h"
 
 #include <QJsonObject>
@@ -19,6 +20,7 @@ class ZQMiniLessonManager : public QObject, public ZQHttpResponseHandler
 public:
     explicit ZQMiniLessonManager(QObject *parent = nullptr);
     ZQMiniLessonManager(ZQHttpClient *client, int tipsIntervalMs, QObject *parent = nullptr);
+    ~ZQMiniLessonManager() override;
 
     Q_INVOKABLE void getMiniLessonList(QString page, QString pageSize);
     Q_INVOKABLE void getMiniLessonItemInfo(QString lessonId);
@@ -57,9 +59,13 @@ public slots:
 private:
     // JSON GET of the mini-class API base + path; the answer object, empty on failure.
     QJsonObject request(const QString &path);
+    // The signed "Common-Params" of a request.
+    static Signing::Params commonParams();
 
     ZQHttpClient *m_client;
     QTimer *m_requestTimer;
     QTimer *m_tipsTimer;
     qint64 m_classroomPid = 0;
+    // A tips request is on its way: the next tick does not add another.
+    bool m_tipsPending = false;
 };

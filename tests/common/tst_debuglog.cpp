@@ -5,6 +5,7 @@
 #include <httplib.h>
 
 #include <QFile>
+#include <QUrl>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -122,6 +123,45 @@ private slots:
         QCOMPARE(sign, Signing::md5HexUpper(text));
         QCOMPARE(requests[0].partName, std::string("multipartFile"));
         QCOMPARE(requests[0].fileName, std::string("299914_13800000000"));
+        QCOMPARE(requests[0].content, std::string("previous run\n"));
+    }
+
+    void textLessonIdStaysOneValue_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("ampersand and equals") << "1&token=evil_x";
+        QTest::newRow("fragment") << "1#x_13800000000";
+        QTest::newRow("plus and percent") << "1+2%41_u";
+        QTest::newRow("quote and line break") << "1\"\r\nX-Evil: 1_u";
+    }
+    void textLessonIdStaysOneValue()
+    {
+        QFETCH(QString, name);
+        UploadServer server;
+        writeLog("previous run\n");
+        DebugLog::UploadSettings s = settings(server.port());
+        s.identifyingName = [name] { return name; };
+        DebugLog::instance()->setUploadSettings(s);
+        DebugLog::instance()->doUpgrade_LocalLogInfo_To_Server_Once(m_logPath);
+        const auto requests = server.requests();
+        QCOMPARE(requests.size(), size_t(1));
+        const QString query = QString::fromStdString(requests[0].query);
+        // Five parameters and the signature, each value as it was signed.
+        const QStringList pairs = query.split(QLatin1Char('&'));
+        QCOMPARE(pairs.size(), 6);
+        QMap<QString, QString> values;
+        Signing::Params signedValues;
+        for (const QString &pair : pairs) {
+            const QString value = QUrl::fromPercentEncoding(pair.section(QLatin1Char('='), 1).toLatin1());
+            values.insert(pair.section(QLatin1Char('='), 0, 0), value);
+            if (!pair.startsWith(QLatin1String("sign=")))
+                signedValues.insert(pair.section(QLatin1Char('='), 0, 0), value);
+        }
+        QCOMPARE(values.value(QStringLiteral("lessonId")), name);
+        QCOMPARE(values.value(QStringLiteral("token")), QStringLiteral("tok"));
+        QCOMPARE(values.value(QStringLiteral("sign")), Signing::signature(signedValues));
+        // The part's file name is one header value.
+        QCOMPARE(QUrl::fromPercentEncoding(QByteArray::fromStdString(requests[0].fileName)), name);
         QCOMPARE(requests[0].content, std::string("previous run\n"));
     }
 

@@ -130,6 +130,24 @@ private slots:
         QCOMPARE(manager.getUserLoginInfo().at(1).toString(), QStringLiteral("密码"));
     }
 
+    // The saved login holds the typed password: only its owner may read it,
+    // and a write replaces it whole, even over a file others could read.
+    void savedLoginIsTheOwnersOnly()
+    {
+        ZQAccountManager manager(m_fixture.client());
+        const QString path = ZQAccountManager::loginInfoPath();
+        QVERIFY(LobbyFixture::readFile(path).size() >= 0);
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        old.write("old\r\n");
+        old.close();
+        QVERIFY(old.setPermissions(old.permissions() | QFileDevice::ReadOther | QFileDevice::ReadGroup));
+        manager.saveUserInfo(QStringLiteral("13800000000"), QStringLiteral("密码123456"), 1, 0, 1, 0, 1);
+        QCOMPARE(QFileInfo(path).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(manager.getUserLoginInfo().at(1).toString(), QStringLiteral("密码123456"));
+    }
+
     void locationCentre_data()
     {
         QTest::addColumn<QString>("rectangle");
@@ -226,20 +244,18 @@ private slots:
             QVERIFY2(r.verdict == QLatin1String("ok"), qPrintable(r.route + QLatin1Char(' ') + r.verdict));
     }
 
-    void updateDownloadShowsProgress()
+    void updateDownloadBlockedByADirectoryFails()
     {
         ZQAccountManager manager(m_fixture.client());
         ZQAccountManagerAdapter adapter(&manager, 60000);
-        QSignalSpy progress(&adapter, &ZQAccountManagerAdapter::setDownValue);
-        QSignalSpy message(&adapter, &ZQAccountManagerAdapter::sigMessageBoxInfo);
+        QSignalSpy failed(&adapter, &ZQAccountManagerAdapter::sigUpdateFailed);
         const QString updatePath = m_fixture.binDir() + QStringLiteral("/update");
         // A directory in the way: the download cannot be written, so nothing is started.
         QDir().mkpath(updatePath);
         adapter.downLoadUpdateExe(m_fixture.client()->baseUrl() + QStringLiteral("/download/update.exe"));
-        QTRY_VERIFY_WITH_TIMEOUT(message.count() == 1, 20000);
-        QVERIFY(message.first().first().toString().contains(QStringLiteral("update")));
-        QVERIFY(!progress.isEmpty());
-        QCOMPARE(progress.last().at(0).toInt(), progress.last().at(1).toInt());
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 20000);
+        QVERIFY(failed.first().first().toString().contains(QStringLiteral("update")));
+        QVERIFY(QFileInfo(updatePath).isDir());
         QDir(updatePath).removeRecursively();
     }
 

@@ -1,3 +1,4 @@
+#include "blockingget.h"
 #include "descipher.h"
 #include "lobbyfixture.h"
 #include "services/lobbycrypto.h"
@@ -194,6 +195,55 @@ private slots:
         QCOMPARE(got, body);
     }
 
+    void sameSiteRule_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("same host") << "http://api.example.com/a" << "https://api.example.com/b" << true;
+        QTest::newRow("sibling under the parent") << "http://api.example.com/a" << "http://cdn.example.com/b" << true;
+        QTest::newRow("parent itself") << "http://api.example.com/a" << "http://example.com/b" << true;
+        QTest::newRow("child of the host") << "http://example.com/a" << "http://cdn.example.com/b" << true;
+        QTest::newRow("other domain") << "http://api.example.com/a" << "http://api.example.net/b" << false;
+        QTest::newRow("look-alike suffix") << "http://api.example.com/a" << "http://evilexample.com/b" << false;
+        QTest::newRow("public suffix only") << "http://example.com/a" << "http://other.com/b" << false;
+        QTest::newRow("other address") << "http://127.0.0.1:80/a" << "http://127.0.0.2:80/b" << false;
+        QTest::newRow("address and name") << "http://127.0.0.1/a" << "http://localhost/b" << false;
+    }
+    void sameSiteRule()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(bool, same);
+        QCOMPARE(BlockingGet::sameSite(QUrl(from), QUrl(to)), same);
+    }
+
+    // A 302 is still followed, but the sign-in token goes only where the site stays the same.
+    void redirectTokenStaysOnTheSite_data()
+    {
+        QTest::addColumn<QString>("targetHost");
+        QTest::addColumn<bool>("tokenSent");
+        QTest::newRow("same host") << "127.0.0.1" << true;
+        QTest::newRow("another host") << "localhost" << false;
+    }
+    void redirectTokenStaysOnTheSite()
+    {
+        QFETCH(QString, targetHost);
+        QFETCH(bool, tokenSent);
+        QVERIFY(m_fixture.signIn());
+        const QByteArray target = QStringLiteral("http://%1:%2/redirect/0").arg(targetHost).arg(m_fixture.web()->port()).toUtf8();
+        m_fixture.web()->addEndpoint({QStringLiteral("/hop"), SigningRule::unsigned_(SigningRule::Source::None),
+                                      [target](const WebRequest &, WebService &) { return WebAnswer::redirect(target); }});
+        m_fixture.web()->clearRequests();
+        QCOMPARE(m_fixture.client()->tokenGet(m_fixture.client()->baseUrl() + QStringLiteral("/hop")), QByteArray("arrived"));
+        const auto hop = m_fixture.web()->requests(QStringLiteral("/hop"));
+        QCOMPARE(hop.size(), 1);
+        QCOMPARE(hop.first().header(QStringLiteral("X-AUTH-TOKEN")), LobbyGlobals::instance().token);
+        const auto arrived = m_fixture.web()->requests(QStringLiteral("/redirect/"));
+        QCOMPARE(arrived.size(), 1);
+        QCOMPARE(arrived.first().headers.contains(QStringLiteral("x-auth-token")), tokenSent);
+    }
+
     void silentServerEndsTheWait_data()
     {
         QTest::addColumn<QString>("kind");
@@ -224,6 +274,35 @@ private slots:
             body = client.plainGet(url);
         QVERIFY(body.isEmpty());
         QCOMPARE(timeOut.count(), signalCount);
+        qDeleteAll(held);
+    }
+
+    // A request started while another waits (a click or a timer delivered
+    // during the wait) is refused at once: the first wait keeps its limit.
+    void requestDuringAWaitIsRefused()
+    {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        QList<QTcpSocket *> held;
+        connect(&silent, &QTcpServer::newConnection, this, [&] { held << silent.nextPendingConnection(); });
+        ZQHttpClient client(m_fixture.environmentFile(), 600);
+        client.getRunUrl(1);
+        m_fixture.web()->clearRequests();
+        QByteArray nested = "unset";
+        bool waitingMeanwhile = false;
+        QTimer::singleShot(100, this, [&] {
+            waitingMeanwhile = client.isWaiting();
+            nested = client.postForm(QStringLiteral("/version/getLatestVersion"), {{QStringLiteral("a"), QStringLiteral("1")}});
+        });
+        const QByteArray outer = client.postForm(QStringLiteral("http://127.0.0.1:%1/x").arg(silent.serverPort()),
+                                                 {{QStringLiteral("a"), QStringLiteral("1")}});
+        QVERIFY(outer.isEmpty());
+        QVERIFY(waitingMeanwhile);
+        QVERIFY(nested.isEmpty());
+        QVERIFY(!client.isWaiting());
+        QCOMPARE(m_fixture.web()->requests(QStringLiteral("/version/getLatestVersion")).size(), 0);
+        // Afterwards requests run again.
+        QVERIFY(client.postForm(QStringLiteral("/version/getLatestVersion"), {{QStringLiteral("a"), QStringLiteral("1")}}).contains("success"));
         qDeleteAll(held);
     }
 

@@ -231,6 +231,37 @@ private slots:
         qDeleteAll(held);
     }
 
+    // Launch files carry the token and a password: written whole, owner only.
+    void launchFilesAreTheOwnersOnly_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("live lesson") << "stutemp.ini";
+        QTest::newRow("courseware") << "courware.ini";
+    }
+    void launchFilesAreTheOwnersOnly()
+    {
+        QFETCH(QString, file);
+        const QString path = m_fixture.tempDir() + file;
+        // An older copy others could read is replaced, not rewritten in place.
+        QVERIFY(LessonLaunch::writeFile(path, "old"));
+        QVERIFY(QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ReadOther));
+        m_fixture.installProgram(QStringLiteral("tutorlive"));
+        ZQLessonManagerAdapter lessons(m_fixture.client(), 15000);
+        lessons.setUserType(true);
+        const DemoData::Lesson live = m_fixture.sandbox().data()->demoLesson();
+        if (file == QLatin1String("stutemp.ini")) {
+            QSignalSpy finished(&lessons, &ZQLessonManagerAdapter::downloadFinished);
+            lessons.getEnterClass(live.lessonId);
+            QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+        } else {
+            lessons.getLookCourse(m_fixture.sandbox().data()->lessonJson(live));
+        }
+        QVERIFY(LobbyFixture::readFile(path).contains(LobbyGlobals::instance().token.toUtf8()));
+        QCOMPARE(QFileInfo(path).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        m_fixture.removeProgram(QStringLiteral("tutorlive"));
+    }
+
     void replayPreparation()
     {
         m_fixture.installProgram(QStringLiteral("player"));

@@ -1,7 +1,12 @@
 #include "lobbyfixture.h"
+
 #include "services/zqminilessonmanager.h"
 
 #include <QJsonArray>
+#include <QElapsedTimer>
+#include "blockingrequest.h"
+#include "webendpoints.h"
+#include <QUrlQuery>
 
 class TestZQMiniLessonManager : public QObject
 {
@@ -73,19 +78,64 @@ private slots:
         QCOMPARE(mini.getDoHomeWorkTips(QStringLiteral("8001")).value(QLatin1String("handleStatus")).toInt(), 0);
     }
 
-    void h5UrlAsIs_data()
+    // The 20 s tips poll never holds the window: with the service silent, the
+    // poll returns at once, no wait is running, and the answer comes later.
+    void tipsPollNeverBlocks()
     {
-        QTest::addColumn<QString>("title");
-        QTest::newRow("plain") << "分数";
-        QTest::newRow("ampersand makes a parameter boundary") << "a&b=c";
+        m_fixture.web()->addEndpoint({QStringLiteral("/marketing/app/api/s/notice/class"),
+                                      SigningRule::unsigned_(SigningRule::Source::None),
+                                      [](const WebRequest &, WebService &) {
+                                          return WebAnswer::streamed(1024, QByteArray(16, ' '), "application/json", 0, 1500);
+                                      }});
+        ZQMiniLessonManager mini(m_fixture.client(), 3600000);
+        QSignalSpy tips(&mini, &ZQMiniLessonManager::enterClassTips);
+        bool waitedInside = false;
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, this, [&] { waitedInside = waitedInside || blockingWaitDepth() > 0; });
+        probe.start(10);
+        QElapsedTimer clock;
+        clock.start();
+        mini.getEnterClassTips();
+        const qint64 returnedAfter = clock.elapsed();
+        QCOMPARE(tips.count(), 0);
+        QVERIFY(!m_fixture.client()->isWaiting());
+        // A second tick while the first is on its way adds nothing.
+        mini.getEnterClassTips();
+        QTRY_COMPARE_WITH_TIMEOUT(tips.count(), 1, 20000);
+        QVERIFY(!waitedInside);
+        qInfo("the poll returned after %lld ms", returnedAfter);
+        QTest::qWait(200);
+        QCOMPARE(tips.count(), 1);
+        QCOMPARE(m_fixture.web()->requests(QStringLiteral("/marketing/app/api/s/notice/class")).size(), 1);
+        for (const auto &row : standardEndpoints())
+            m_fixture.web()->addEndpoint(row);
     }
-    void h5UrlAsIs()
+
+    void h5UrlValuesStayValues_data()
     {
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("plain") << "班级 一" << "分数";
+        QTest::newRow("ampersand and equals") << "班级" << "a&b=c";
+        QTest::newRow("fragment") << "班级#2" << "x#y";
+        QTest::newRow("percent and plus") << "100%" << "a+b %41";
+        QTest::newRow("token parameter smuggled") << "c&token=evil" << "t";
+    }
+    void h5UrlValuesStayValues()
+    {
+        QFETCH(QString, className);
         QFETCH(QString, title);
         ZQMiniLessonManager mini(m_fixture.client(), 3600000);
-        const QString url = mini.getH5Url(QStringLiteral("8101"), QStringLiteral("1"), QStringLiteral("班级 一"), title);
-        QCOMPARE(url, m_fixture.client()->miniH5() + QStringLiteral("?executionPlanId=8101&handleStatus=1&token=")
-                          + LobbyGlobals::instance().token + QStringLiteral("&className=班级 一&title=") + title);
+        const QUrl url(mini.getH5Url(QStringLiteral("8101"), QStringLiteral("1"), className, title));
+        QVERIFY(url.toString().startsWith(m_fixture.client()->miniH5() + QLatin1Char('?')));
+        QVERIFY(url.fragment().isEmpty());
+        const QUrlQuery query(url);
+        QCOMPARE(query.queryItems().size(), 5);
+        QCOMPARE(query.queryItemValue(QStringLiteral("executionPlanId"), QUrl::FullyDecoded), QStringLiteral("8101"));
+        QCOMPARE(query.queryItemValue(QStringLiteral("handleStatus"), QUrl::FullyDecoded), QStringLiteral("1"));
+        QCOMPARE(query.queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded), LobbyGlobals::instance().token);
+        QCOMPARE(query.queryItemValue(QStringLiteral("className"), QUrl::FullyDecoded), className);
+        QCOMPARE(query.queryItemValue(QStringLiteral("title"), QUrl::FullyDecoded), title);
     }
 
     void lookCourseWritesBothFiles()

@@ -330,6 +330,42 @@ private slots:
         }
     }
 
+    // A failed download leaves no stuck "正在更新": the reason shows, with a
+    // retry, and the skip unless the update is forced.
+    void updateFailureOffersRetry_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("canSkip");
+        QTest::newRow("offered") << 0 << true;
+        QTest::newRow("forced") << 1 << false;
+    }
+    void updateFailureOffersRetry()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, canSkip);
+        const QJsonObject version{{QStringLiteral("version"), LobbyGlobals::instance().appVersion},
+                                  {QStringLiteral("update"), true},
+                                  {QStringLiteral("status"), status}};
+        QVERIFY(load(version));
+        // The update data names no web address: the download fails at once.
+        click(item("updateNowButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("updateFailure")->isVisible(), 10000);
+        QVERIFY(!item("updateFailure")->property("text").toString().isEmpty());
+        QVERIFY(item("updateNowButton")->isEnabled());
+        QCOMPARE(item("updateNowButton")->property("text").toString(), QStringLiteral("重试"));
+        QCOMPARE(item("skipUpdateButton")->isVisible(), canSkip);
+        if (canSkip) {
+            QVERIFY(item("skipUpdateButton")->isEnabled());
+            click(item("skipUpdateButton"));
+            QCOMPARE(screen(), QStringLiteral("login"));
+        } else {
+            // Trying again fails the same way, and says so again.
+            click(item("updateNowButton"));
+            QTRY_VERIFY_WITH_TIMEOUT(item("updateFailure")->isVisible(), 10000);
+            QCOMPARE(screen(), QStringLiteral("update"));
+        }
+    }
+
     void hiddenEnvironmentSwitch()
     {
         QVERIFY(load());
