@@ -185,6 +185,45 @@ private slots:
         click(item(QStringLiteral("toolKey1")));
     }
 
+    // A picked face goes to the room as the emoticon's own url, and its
+    // animation ("<url>_pad.gif") is fetched once and shown from the local copy.
+    void pickedFaceReachesTheRoomAndShowsLocally()
+    {
+        m_sandbox.web()->clearRequests();
+        click(item(QStringLiteral("toolKey3")));
+        QTRY_VERIFY_WITH_TIMEOUT(item("emotionFace0"), 10000);
+        QVariantList groups = item("interfaceWidget")->property("groups").toList();
+        QVERIFY(!groups.isEmpty());
+        const QString face = groups.first().toList().first().toString();
+        QVERIFY2(!face.endsWith(QLatin1String(".gif")), qPrintable(face));
+        click(item("emotionFace0"));
+
+        QVERIFY(m_sandbox.classroom()->waitForIncoming(QStringLiteral("\"magicface\""), 10000));
+        QString sent;
+        for (const WireEvent &event : m_sandbox.classroom()->events()) {
+            if (event.text.contains(QLatin1String("magicface")))
+                sent = event.text;
+        }
+        QVERIFY2(sent.contains(QStringLiteral("\"content\":\"%1\"").arg(face)), qPrintable(sent));
+
+        const QString path = QUrl(face).path();
+        int fetched = 0;
+        for (const WebRequest &request : m_sandbox.web()->requests()) {
+            QVERIFY2(!request.path.contains(QLatin1String("_pad.gif_pad.gif")), qPrintable(request.path));
+            if (request.path == path + QStringLiteral("_pad.gif")) {
+                QCOMPARE(request.status, 200);
+                ++fetched;
+            }
+        }
+        QCOMPARE(fetched, 1);
+        QQuickItem *shown = item("emotionImage");
+        QVERIFY(shown->isVisible());
+        const QUrl source = shown->property("source").toUrl();
+        QVERIFY2(source.isLocalFile(), qPrintable(source.toString()));
+        QVERIFY(source.toLocalFile().endsWith(QFileInfo(path).fileName() + QStringLiteral("_pad.gif")));
+        QVERIFY(QFileInfo(source.toLocalFile()).size() > 0);
+    }
+
     void shapeKeyOpensItsPanel()
     {
         click(item(QStringLiteral("toolKey5")));
