@@ -464,8 +464,9 @@ Rectangle {
                 return
             }
             trailBoard.setPictureRate(w / area.width, h / area.height)
+            // The uploader takes a percent-encoded path (as from a file url).
             if (area.uploader)
-                area.uploader().uploadFileIamge(path)
+                area.uploader().uploadFileIamge(encodeURI(path))
             area.cancelScreenshot()
         })
     }

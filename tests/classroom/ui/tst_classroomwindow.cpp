@@ -445,6 +445,30 @@ private slots:
         QVERIFY(item("toast")->isVisible());
     }
 
+    // The file dialog hands over a file url; a name that itself looks
+    // percent-encoded reaches the service as the very file chosen.
+    void chosenFileWithPercentInItsNameIsUploaded()
+    {
+        m_sandbox.web()->clearRequests();
+        const QString path = m_dir.filePath(QStringLiteral("a%2541.png"));
+        QImage picture(64, 40, QImage::Format_RGB32);
+        picture.fill(Qt::yellow);
+        QVERIFY(picture.save(path));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+
+        QSignalSpy shown(m_board, &TrailBoard::sigSendUrl);
+        QMetaObject::invokeMethod(item("pictureWidget"), "chooseFileUrl",
+                                  Q_ARG(QVariant, QUrl::fromLocalFile(path).toString()));
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 20000);
+        QVERIFY2(shown.last().at(0).toString().contains(QLatin1String("/uploads/")), qPrintable(shown.last().at(0).toString()));
+        const QList<WebRequest> sent = m_sandbox.web()->requests(QStringLiteral("/file/uploadLessonImg"));
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().files.value(QStringLiteral("image")).content, bytes);
+        QVERIFY(sent.first().files.value(QStringLiteral("image")).fileName.endsWith(QLatin1String("/a%2541.png")));
+    }
+
     void enlargedBoardAndBack()
     {
         QQuickItem *area = item("trailBoardBackground");
