@@ -9,6 +9,7 @@
 #include "qmltypes.h"
 #include "shell/processglobals.h"
 #include "shell/studentdata.h"
+#include "shell/temporaryparameter.h"
 #include "shell/windowlayout.h"
 #include "singleinstance.h"
 #include "startup.h"
@@ -59,6 +60,7 @@ int main(int argc, char *argv[])
     resetIpSettingFile.fetchServerList(launch.text);
 
     data->parse(launch.text);
+    TemporaryParameter::instance()->updateFirstStudent(*data);
 
     DebugLog::UploadSettings upload;
     upload.apiHost = ZQHttpClient::instance()->apiHost();

@@ -77,6 +77,13 @@ void TrailBoard::connectHandler()
     connect(h, &SocketHandler::sigZoomInOut, this, &TrailBoard::getOffSetImage);
 
     connect(h, &SocketHandler::sigSendHttpUrl, this, &TrailBoard::sigSendHttpUrl);
+    // The handler names a requester, a leaver or a dropped user in the live
+    // lesson values just before these; their readers learn of it first, so a
+    // prompt that follows shows the new name.
+    const auto valuesChanged = [this] { parameters()->notifyChanged(); };
+    connect(h, &SocketHandler::sigSendUserId, this, valuesChanged);
+    connect(h, &SocketHandler::sigExitRoomIds, this, valuesChanged);
+    connect(h, &SocketHandler::sigDroppedRoomIds, this, valuesChanged);
     connect(h, &SocketHandler::sigSendUserId, this, &TrailBoard::sigSendUserId);
     connect(h, &SocketHandler::sigExitRoomIds, this, &TrailBoard::sigExitRoomIds);
     connect(h, &SocketHandler::sigDroppedRoomIds, this, &TrailBoard::sigDroppedRoomIds);
@@ -521,7 +528,7 @@ QString TrailBoard::ownId() const
 
 bool TrailBoard::isFirstStudent() const
 {
-    return studentData()->m_selfUser.type == QLatin1String("A");
+    return parameters()->m_isFirstStudent;
 }
 
 bool TrailBoard::isClassInProgress() const
