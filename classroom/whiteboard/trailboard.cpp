@@ -4,9 +4,11 @@
 #include "connection/linkevents.h"
 #include "connection/sockethandler.h"
 #include "connection/zqtcpsocket.h"
+#include "exercises/zqhttpclient.h"
 #include "getoffsetimage.h"
 #include "picturecache.h"
 #include "platform.h"
+#include "services/topicreport.h"
 #include "shapegeometry.h"
 #include "shell/studentdata.h"
 #include "shell/temporaryparameter.h"
@@ -707,15 +709,15 @@ void TrailBoard::temporaryExitWidget()
     Platform::killProcessesByName(QStringLiteral("classroom"));
 }
 
+// Topic reports go to the web service, not over the classroom link.
 void TrailBoard::sendTopicContent(QString tags, QString names, bool status)
 {
-    // The topic report belongs to the web-service side; nothing goes over the link.
-    qDebug() << "TrailBoard::sendTopicContent" << tags << names << status;
+    TopicReport(ZQHttpClient::instance(), studentData()).sendTopicContent(tags, names, status);
 }
 
 void TrailBoard::setSendTopicContent(QString param1, QString param2, QString param3)
 {
-    qDebug() << "TrailBoard::setSendTopicContent" << param1 << param2 << param3;
+    TopicReport(ZQHttpClient::instance(), studentData()).setSendTopicContent(param1, param2, param3);
 }
 
 void TrailBoard::handlCoursewareNameInfor(QString contents)
