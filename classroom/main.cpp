@@ -103,7 +103,12 @@ int main(int argc, char *argv[])
         qCritical() << "main: qrc:/main.qml failed to load";
         return 0;
     }
-    // Until the video column replays the history itself, the board does.
+    // The recorded history fetched above is replayed onto the window's board
+    // here, once the board exists. Start-up already holds it, so the video
+    // column does not download it a second time when it is completed: that
+    // download has no time limit and would block the new window again, and
+    // it could bring a history other than the one whose version line chose
+    // the layout.
     if (auto *board = engine.rootObjects().constFirst()->findChild<TrailBoard *>())
         board->setAllTrails(lessonTrail);
     return app.exec();
