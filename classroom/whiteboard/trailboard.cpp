@@ -146,7 +146,7 @@ TrailCommands::BoardGeometry TrailBoard::geometry() const
     // strokes keep their place on the picture whatever size the item has.
     TrailCommands::BoardGeometry g;
     g.boardHeight = height();
-    g.imageHeight = (m_images ? m_images->imageHeightRatio() : 1.0) * height();
+    g.imageHeight = pictureHeightRatio() * height();
     g.offsetY = m_offsetY;
     return g;
 }
@@ -455,6 +455,11 @@ void TrailBoard::setPictureRate(double widthRate, double heightRate)
 {
     m_widthRate = widthRate;
     m_heightRate = heightRate;
+}
+
+double TrailBoard::pictureHeightRatio() const
+{
+    return m_images ? m_images->imageHeightRatio() : 1.0;
 }
 
 int TrailBoard::getCursorPage(QString docId)
