@@ -425,27 +425,6 @@ private slots:
         QTest::keyClick(m_window, Qt::Key_Escape);
     }
 
-    void uploadedPictureReachesTheBoardAndFailureIsShown()
-    {
-        const QString path = m_dir.filePath(QStringLiteral("chosen.png"));
-        QImage picture(320, 200, QImage::Format_RGB32);
-        picture.fill(Qt::magenta);
-        QVERIFY(picture.save(path));
-
-        QSignalSpy shown(m_board, &TrailBoard::sigSendUrl);
-        QMetaObject::invokeMethod(m_window, "uploadPicture", Q_ARG(QVariant, path));
-        QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 20000);
-        QVERIFY2(shown.last().at(0).toString().contains(QLatin1String("/uploads/")), qPrintable(shown.last().at(0).toString()));
-        QCOMPARE(shown.last().at(1).toDouble(), 1.0);   // a chosen file fills the board's width
-
-        // The service refuses the next one: the user is told.
-        m_sandbox.web()->addEndpoint({QStringLiteral("/file/uploadLessonImg"), SigningRule::unsigned_(),
-                                      [](const WebRequest &, WebService &) { return WebAnswer::notFound(); }});
-        QMetaObject::invokeMethod(m_window, "uploadPicture", Q_ARG(QVariant, path));
-        QTRY_COMPARE_WITH_TIMEOUT(item("toastText")->property("text").toString(), QStringLiteral("图片上传失败"), 20000);
-        QVERIFY(item("toast")->isVisible());
-    }
-
     // The file dialog hands over a file url; a name that itself looks
     // percent-encoded reaches the service as the very file chosen.
     void chosenFileWithPercentInItsNameIsUploaded()
@@ -468,6 +447,27 @@ private slots:
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.first().files.value(QStringLiteral("image")).content, bytes);
         QVERIFY(sent.first().files.value(QStringLiteral("image")).fileName.endsWith(QLatin1String("/a%2541.png")));
+    }
+
+    void uploadedPictureReachesTheBoardAndFailureIsShown()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("chosen.png"));
+        QImage picture(320, 200, QImage::Format_RGB32);
+        picture.fill(Qt::magenta);
+        QVERIFY(picture.save(path));
+
+        QSignalSpy shown(m_board, &TrailBoard::sigSendUrl);
+        QMetaObject::invokeMethod(m_window, "uploadPicture", Q_ARG(QVariant, path));
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 20000);
+        QVERIFY2(shown.last().at(0).toString().contains(QLatin1String("/uploads/")), qPrintable(shown.last().at(0).toString()));
+        QCOMPARE(shown.last().at(1).toDouble(), 1.0);   // a chosen file fills the board's width
+
+        // The service refuses the next one: the user is told.
+        m_sandbox.web()->addEndpoint({QStringLiteral("/file/uploadLessonImg"), SigningRule::unsigned_(),
+                                      [](const WebRequest &, WebService &) { return WebAnswer::notFound(); }});
+        QMetaObject::invokeMethod(m_window, "uploadPicture", Q_ARG(QVariant, path));
+        QTRY_COMPARE_WITH_TIMEOUT(item("toastText")->property("text").toString(), QStringLiteral("图片上传失败"), 20000);
+        QVERIFY(item("toast")->isVisible());
     }
 
     void enlargedBoardAndBack()
@@ -521,6 +521,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(item("coursewareImage")->isVisible(), 10000);
         QTRY_VERIFY(qAbs(area->property("pictureHeight").toDouble() - area->height()) < 1.0);
         QVERIFY(!item("scrollTrack")->isVisible());
+        // A face shown by an earlier step would cover part of the picture.
+        item("emotionImage")->setVisible(false);
         settle();
         const QSharedPointer<QQuickItemGrabResult> grab = m_window->contentItem()->grabToImage();
         QVERIFY(grab);
