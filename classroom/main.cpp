@@ -10,6 +10,7 @@
 #include "qmltypes.h"
 #include "shell/processglobals.h"
 #include "shell/studentdata.h"
+#include "shell/temporaryparameter.h"
 #include "shell/windowlayout.h"
 #include "singleinstance.h"
 #include "startup.h"
@@ -78,6 +79,7 @@ int main(int argc, char *argv[])
     resetIpSettingFile.fetchServerList(launch.text);
 
     data->parse(launch.text);
+    TemporaryParameter::instance()->updateFirstStudent(*data);
 
     DebugLog::UploadSettings upload;
     upload.apiHost = ZQHttpClient::instance()->apiHost();
@@ -120,7 +122,12 @@ int main(int argc, char *argv[])
         qCritical() << "main: qrc:/main.qml failed to load";
         return 0;
     }
-    // Until the video column replays the history itself, the board does.
+    // The recorded history fetched above is replayed onto the window's board
+    // here, once the board exists. Start-up already holds it, so the video
+    // column does not download it a second time when it is completed: that
+    // download has no time limit and would block the new window again, and
+    // it could bring a history other than the one whose version line chose
+    // the layout.
     if (auto *board = engine.rootObjects().constFirst()->findChild<TrailBoard *>())
         board->setAllTrails(lessonTrail);
     return app.exec();

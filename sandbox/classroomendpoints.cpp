@@ -156,6 +156,15 @@ WebAnswer addWorkOrder(const WebRequest &r, WebService &service)
                                        {QStringLiteral("data"), QJsonObject{{QStringLiteral("workOrderId"), 3000 + g_records[service.data()].workOrders.size()}}}});
 }
 
+// ---- topic reports ------------------------------------------------------------
+
+WebAnswer topicReport(const WebRequest &r, WebService &service)
+{
+    if (param(r, "lessonId") != service.data()->demoLesson().lessonId)
+        return WebAnswer::fail(QStringLiteral("课程不存在"));
+    return WebAnswer::success();
+}
+
 // ---- homework ---------------------------------------------------------------
 
 const char kLessonWorkId[] = "880001";
@@ -257,6 +266,8 @@ QList<WebService::Endpoint> classroomEndpoints()
     const auto query = SigningRule::query(Digest::Upper, Encoding::Utf8);
     QList<WebService::Endpoint> rows{
         {QStringLiteral("/tea/workorder/addWorkOrder"), form, addWorkOrder},
+        {QStringLiteral("/lesson/sendTopicContent"), form, topicReport},
+        {QStringLiteral("/lesson/setSendTopicContent"), form, topicReport},
         {QStringLiteral("/lessonListInfo/getLessonInfoStatus"), form, lessonStatus},
         {QStringLiteral("/api/lesson-plan/classwork/getLessonPlanQuestionInfo"), form, planQuestionInfo},
         {QStringLiteral("/api/lessonPlan/getLessonPlanUrl"), form, planMedia},

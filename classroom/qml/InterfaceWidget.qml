@@ -38,14 +38,16 @@ PopoverFrame {
         }
     }
 
+    // The room and the local copy both take the emoticon's own url: the
+    // animation is "<url>_pad.gif", and the emotion cache adds that suffix
+    // itself, as every receiver does.
     function pick(url) {
-        var gif = url + "_pad.gif"
         var local = ""
         if (board) {
-            board.setInterfaceUrls(gif)
-            local = board.justImageIsExisting(gif)
+            board.setInterfaceUrls(url)
+            local = board.justImageIsExisting(url)
         }
-        facePicked(gif, local)
+        facePicked(url + "_pad.gif", local)
     }
 
     Column {

@@ -12,6 +12,11 @@ PopoverFrame {
     signal screenshotRequested()
 
     function openFileDialog() { fileDialog.open() }
+    // The uploader percent-decodes the path itself, so the url's own
+    // encoding is kept: only the scheme goes.
+    function chooseFileUrl(url) {
+        picture.fileChosen(String(url).replace(/^file:\/\//, ""))
+    }
 
     FileDialog {
         id: fileDialog
@@ -19,8 +24,7 @@ PopoverFrame {
         nameFilters: ["Image files (*.jpg *.png)", "All files (*)"]
         selectMultiple: false
         onAccepted: {
-            var url = fileDialog.fileUrl.toString()
-            picture.fileChosen(decodeURIComponent(url.replace(/^file:\/\//, "")))
+            picture.chooseFileUrl(fileDialog.fileUrl.toString())
         }
     }
 

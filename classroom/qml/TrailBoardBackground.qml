@@ -17,9 +17,12 @@ Rectangle {
     property alias board: trailBoard
     property real heightRates: 1
 
-    // The page picture: full height in board pixels, scroll offset in board
-    // heights, and the url the board was last asked to show.
-    property real pictureHeight: 0
+    // The page picture: full height in board heights (pictureRatio) and in
+    // pixels of this area, scroll offset in board heights, and the url the
+    // board was last asked to show. The picture is cut at a reference board
+    // size and scaled to the area, so its height follows the area's.
+    property real pictureRatio: 0
+    readonly property real pictureHeight: pictureRatio * height
     property real pictureOffset: 0
     property string currentUrl: ""
     property bool isLongImage: false
@@ -43,7 +46,11 @@ Rectangle {
         x: 0
         y: 0
         width: area.isScreenshotPicture ? area.width * area.screenshotWidthRate : area.width
+        // The window of a picture is one board high at most; a picture that
+        // high (to within the rounding of the reference sizes) is scaled to
+        // the board's height itself, so no empty row stays below it.
         height: area.isScreenshotPicture ? area.height * area.screenshotHeightRate
+                                         : area.pictureRatio > 0 ? area.height * (area.pictureRatio >= 0.99 ? 1 : area.pictureRatio)
                                          : (implicitWidth > 0 ? implicitHeight * area.width / implicitWidth : 0)
         fillMode: Image.Stretch
         smooth: true
@@ -62,6 +69,14 @@ Rectangle {
         if (currentUrl !== "")
             trailBoard.getOffsetImage(currentUrl, pictureOffset)
     }
+    // A board grown past its normal reference size has its picture cut at
+    // the enlarged size (and back): cut again once a resize settles.
+    Timer {
+        id: resizeReload
+        interval: 150
+        onTriggered: area.reloadPicture()
+    }
+    onHeightChanged: resizeReload.restart()
 
     // Handle y for a scroll offset (in board heights) and back.
     function handleYForOffset(offset) {
@@ -106,13 +121,13 @@ Rectangle {
             area.screenshotHeightRate = area.isScreenshotPicture ? height : 1
             if (url === "") {
                 coursewareImage.visible = false
-                area.pictureHeight = 0
+                area.pictureRatio = 0
                 return
             }
             trailBoard.getOffsetImage(url, area.pictureOffset)
         }
         onSigCurrentImageHeight: function(imageHeight) {
-            area.pictureHeight = imageHeight
+            area.pictureRatio = trailBoard.pictureHeightRatio()
             trailBoard.getOffSetImage(0, area.pictureOffset, 1)
         }
         onSigOffsetY: function(offsetY) {
@@ -272,7 +287,7 @@ Rectangle {
         acceptedButtons: Qt.NoButton
         enabled: area.scrollbarShown && !area.networkLost
         onWheel: {
-            var last = (area.pictureHeight - area.height) / area.height
+            var last = area.pictureRatio - 1
             var offset = area.pictureOffset - wheel.angleDelta.y / 120 * 0.1
             area.scrollTo(Math.max(0, Math.min(last, offset)))
         }
@@ -293,7 +308,7 @@ Rectangle {
             objectName: "scrollHandle"
             x: 1
             width: parent.width - 2
-            readonly property real ratio: area.height > 0 ? area.pictureHeight / area.height : 1
+            readonly property real ratio: area.pictureRatio > 0 ? area.pictureRatio : 1
             height: ratio >= 1 ? parent.height / ratio : parent.height * ratio
             radius: width / 2
             color: handleArea.pressed ? Theme.accentColor : "#80000000"
@@ -464,8 +479,9 @@ Rectangle {
                 return
             }
             trailBoard.setPictureRate(w / area.width, h / area.height)
+            // The uploader takes a percent-encoded path (as from a file url).
             if (area.uploader)
-                area.uploader().uploadFileIamge(path)
+                area.uploader().uploadFileIamge(encodeURI(path))
             area.cancelScreenshot()
         })
     }

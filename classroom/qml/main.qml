@@ -293,10 +293,28 @@ Window {
     }
 
     // ================================================================ content area
-    // The board keeps its reference size (the pictures are scaled to it);
-    // the video column takes the width that is left.
-    readonly property real boardWidth: isFullScreen ? fullWidth * 0.89 : midWidth * 0.82
-    readonly property real boardHeight: isFullScreen ? fullHeight * 0.89 : midHeight * 0.82
+    // The board keeps the shape of its reference size (16:9, or 16:10 for an
+    // old lesson) and takes the largest size that fits beside the tool
+    // column, above the page bar and, outside the enlarged view, beside a
+    // video column of at least videoMinWidth; the video column takes the
+    // width that is left. Pictures are cut at the reference sizes and scaled
+    // to the board.
+    readonly property real referenceBoardWidth: isFullScreen ? fullWidth * 0.89 : midWidth * 0.82
+    readonly property real referenceBoardHeight: isFullScreen ? fullHeight * 0.89 : midHeight * 0.82
+    readonly property real videoMinWidth: 150 * ui
+    readonly property real boardSpaceWidth: content.width - (toolbar.x + toolbar.width + margin) - margin
+                                            - (isFullScreen ? 0 : videoMinWidth + margin)
+    readonly property real boardSpaceHeight: content.height - bottomBar.height - 3 * margin
+    readonly property real boardWidth: referenceBoardHeight > 0
+                                       ? Math.max(0, Math.min(boardSpaceWidth, boardSpaceHeight * referenceBoardWidth / referenceBoardHeight))
+                                       : 0
+    readonly property real boardHeight: referenceBoardWidth > 0 ? boardWidth * referenceBoardHeight / referenceBoardWidth : 0
+    // Width the board leaves: the video column grows into it up to
+    // videoMaxWidth; what remains is split on both sides of the board.
+    readonly property real videoMaxWidth: 260 * ui
+    readonly property real spareWidth: Math.max(0, boardSpaceWidth - boardWidth)
+    readonly property real videoWidth: videoMinWidth + Math.min(spareWidth, videoMaxWidth - videoMinWidth)
+    readonly property real boardSideSpace: isFullScreen ? 0 : Math.max(0, spareWidth - (videoWidth - videoMinWidth)) / 2
 
     Item {
         id: content
@@ -322,8 +340,8 @@ Window {
             width: root.boardWidth
             height: root.boardHeight
             x: root.isFullScreen ? Math.max(toolbar.x + toolbar.width + root.margin, (content.width - width) / 2)
-                                 : toolbar.x + toolbar.width + root.margin
-            y: Math.max(root.margin, (content.height - height - bottomBar.height - root.margin) / 2)
+                                 : toolbar.x + toolbar.width + root.margin + root.boardSideSpace
+            y: root.margin + Math.max(0, (root.boardSpaceHeight - height) / 2)
             heightRates: root.ui
             uploader: root.pictureUploader
             onPromptInterface: function(interfaces) { root.handlePrompt(interfaces) }
@@ -350,7 +368,7 @@ Window {
             visible: !root.isFullScreen
             x: boardBackground.x + boardBackground.width + root.margin
             y: boardBackground.y
-            width: Math.max(0, content.width - x - root.margin)
+            width: root.videoWidth
             height: bottomBar.y + bottomBar.height - y
             board: root.trailBoard
             curriculum: curriculum

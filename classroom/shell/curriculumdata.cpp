@@ -4,6 +4,8 @@
 #include "studentdata.h"
 #include "temporaryparameter.h"
 
+#include <utility>
+
 namespace {
 const QString kZero = QStringLiteral("0");
 const QString kOne = QStringLiteral("1");
@@ -20,6 +22,31 @@ CurriculumData::CurriculumData(StudentData *data, TemporaryParameter *parameter,
     , m_data(data)
     , m_parameter(parameter)
 {
+    m_names = currentNames();
+    m_parameter->watch(this, [this] { refresh(); });
+}
+
+QStringList CurriculumData::currentNames() const
+{
+    return {studentName(),          flipStudentName(), exitStudentName(), applyExitStudentName(),
+            enterRoomRequestName(), droppedRoomName(), cameraStatusName()};
+}
+
+void CurriculumData::refresh()
+{
+    using Notify = void (CurriculumData::*)();
+    static const Notify notifies[] = {
+        &CurriculumData::studentNameChanged,          &CurriculumData::flipStudentNameChanged,
+        &CurriculumData::exitStudentNameChanged,      &CurriculumData::applyExitStudentNameChanged,
+        &CurriculumData::enterRoomRequestNameChanged, &CurriculumData::droppedRoomNameChanged,
+        &CurriculumData::cameraStatusNameChanged,
+    };
+    const QStringList names = currentNames();
+    const QStringList before = std::exchange(m_names, names);
+    for (int i = 0; i < names.size(); ++i) {
+        if (names.at(i) != before.at(i))
+            emit(this->*notifies[i])();
+    }
 }
 
 QString CurriculumData::studentRealName(const QString &userId) const

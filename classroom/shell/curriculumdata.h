@@ -15,13 +15,13 @@ class CurriculumData : public QObject
     Q_PROPERTY(QString curriculumName READ curriculumName CONSTANT)
     Q_PROPERTY(QString startToEndTime READ startToEndTime CONSTANT)
     Q_PROPERTY(int beginClassTimeData READ beginClassTimeData WRITE setBeginClassTimeData NOTIFY beginClassTimeDataChanged)
-    Q_PROPERTY(QString studentName READ studentName CONSTANT)
-    Q_PROPERTY(QString flipStudentName READ flipStudentName CONSTANT)
-    Q_PROPERTY(QString exitStudentName READ exitStudentName CONSTANT)
-    Q_PROPERTY(QString applyExitStudentName READ applyExitStudentName CONSTANT)
-    Q_PROPERTY(QString enterRoomRequestName READ enterRoomRequestName CONSTANT)
-    Q_PROPERTY(QString droppedRoomName READ droppedRoomName CONSTANT)
-    Q_PROPERTY(QString cameraStatusName READ cameraStatusName CONSTANT)
+    Q_PROPERTY(QString studentName READ studentName NOTIFY studentNameChanged)
+    Q_PROPERTY(QString flipStudentName READ flipStudentName NOTIFY flipStudentNameChanged)
+    Q_PROPERTY(QString exitStudentName READ exitStudentName NOTIFY exitStudentNameChanged)
+    Q_PROPERTY(QString applyExitStudentName READ applyExitStudentName NOTIFY applyExitStudentNameChanged)
+    Q_PROPERTY(QString enterRoomRequestName READ enterRoomRequestName NOTIFY enterRoomRequestNameChanged)
+    Q_PROPERTY(QString droppedRoomName READ droppedRoomName NOTIFY droppedRoomNameChanged)
+    Q_PROPERTY(QString cameraStatusName READ cameraStatusName NOTIFY cameraStatusNameChanged)
     Q_PROPERTY(int courseTimeTotalLength READ courseTimeTotalLength CONSTANT)
     Q_PROPERTY(QString curriculumId READ curriculumId CONSTANT)
     Q_PROPERTY(QStringList listAllUserId READ listAllUserId CONSTANT)
@@ -68,15 +68,31 @@ public:
     Q_INVOKABLE QJsonObject getUserInfo(const QString &userId) const;
     Q_INVOKABLE QString getLessonType() const;
 
+public slots:
+    // Reads the names again and notifies those that changed; runs whenever
+    // the live lesson values report a change.
+    void refresh();
+
 signals:
     void beginClassTimeDataChanged();
     void sigListAllUserId(QStringList list);
+    void studentNameChanged();
+    void flipStudentNameChanged();
+    void exitStudentNameChanged();
+    void applyExitStudentNameChanged();
+    void enterRoomRequestNameChanged();
+    void droppedRoomNameChanged();
+    void cameraStatusNameChanged();
 
 private:
     QString studentRealName(const QString &userId) const;
     // "0" stands for the local user.
     QString resolveUserId(const QString &userId) const;
 
+    // The names as last notified, in the order of names().
+    QStringList currentNames() const;
+
     StudentData *m_data;
     TemporaryParameter *m_parameter;
+    QStringList m_names;
 };

@@ -1,6 +1,10 @@
 #include "temporaryparameter.h"
 
+#include "studentdata.h"
+
 #include <QNetworkInterface>
+
+#include <algorithm>
 
 TemporaryParameter::TemporaryParameter()
 {
@@ -38,4 +42,28 @@ bool TemporaryParameter::showCoursewarePage(const QString &childDocId)
         return true;
     }
     return false;
+}
+
+void TemporaryParameter::updateFirstStudent(const StudentData &data)
+{
+    const Student *self = data.findStudent(data.m_selfUser.id);
+    m_isFirstStudent = !data.m_selfUser.id.isEmpty() && self && self->type == QLatin1String("A");
+}
+
+void TemporaryParameter::watch(QObject *context, Watcher watcher)
+{
+    m_watchers.append(qMakePair(QPointer<QObject>(context), std::move(watcher)));
+}
+
+void TemporaryParameter::notifyChanged()
+{
+    m_watchers.erase(std::remove_if(m_watchers.begin(), m_watchers.end(),
+                                    [](const auto &entry) { return entry.first.isNull(); }),
+                     m_watchers.end());
+    // A copy: a watcher may add watchers.
+    const auto watchers = m_watchers;
+    for (const auto &entry : watchers) {
+        if (entry.first)
+            entry.second();
+    }
 }

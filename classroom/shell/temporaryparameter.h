@@ -3,8 +3,14 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QVariantMap>
+
+#include <functional>
+
+class StudentData;
 
 // The last media-control command of the lesson.
 struct AudioVideoPlaySetting
@@ -57,6 +63,9 @@ public:
     QString m_enterFlag = QStringLiteral("N");         // "N", "R" or "C"
     QString m_bitRate;
     bool m_manualLineChoice = false;                  // the student picked a server line
+    // The own user is the lesson's first student: the roster's type-"A"
+    // student. The board prompts the first student alone ("4", "8", "11", "22").
+    bool m_isFirstStudent = false;
 
     // Courseware of the lesson, from the courseware list: document name ->
     // child document (page) ids in page order, and document name -> id.
@@ -73,4 +82,18 @@ public:
     // Looks the child document up in the courseware map and makes it the
     // page shown now; false (position -1) when no document holds it.
     bool showCoursewarePage(const QString &childDocId);
+
+    // Sets the first-student flag from the launch context: true when the
+    // roster holds the own user's id with type "A".
+    void updateFirstStudent(const StudentData &data);
+
+    // Readers that show these values (the interface's names of requesters,
+    // leavers and dropped users) are told after a writer changed some. A
+    // watcher lives as long as its context object.
+    using Watcher = std::function<void()>;
+    void watch(QObject *context, Watcher watcher);
+    void notifyChanged();
+
+private:
+    QList<QPair<QPointer<QObject>, Watcher>> m_watchers;
 };

@@ -4,9 +4,11 @@
 #include "connection/linkevents.h"
 #include "connection/sockethandler.h"
 #include "connection/zqtcpsocket.h"
+#include "exercises/zqhttpclient.h"
 #include "getoffsetimage.h"
 #include "picturecache.h"
 #include "platform.h"
+#include "services/topicreport.h"
 #include "shapegeometry.h"
 #include "shell/studentdata.h"
 #include "shell/temporaryparameter.h"
@@ -77,6 +79,13 @@ void TrailBoard::connectHandler()
     connect(h, &SocketHandler::sigZoomInOut, this, &TrailBoard::getOffSetImage);
 
     connect(h, &SocketHandler::sigSendHttpUrl, this, &TrailBoard::sigSendHttpUrl);
+    // The handler names a requester, a leaver or a dropped user in the live
+    // lesson values just before these; their readers learn of it first, so a
+    // prompt that follows shows the new name.
+    const auto valuesChanged = [this] { parameters()->notifyChanged(); };
+    connect(h, &SocketHandler::sigSendUserId, this, valuesChanged);
+    connect(h, &SocketHandler::sigExitRoomIds, this, valuesChanged);
+    connect(h, &SocketHandler::sigDroppedRoomIds, this, valuesChanged);
     connect(h, &SocketHandler::sigSendUserId, this, &TrailBoard::sigSendUserId);
     connect(h, &SocketHandler::sigExitRoomIds, this, &TrailBoard::sigExitRoomIds);
     connect(h, &SocketHandler::sigDroppedRoomIds, this, &TrailBoard::sigDroppedRoomIds);
@@ -137,7 +146,7 @@ TrailCommands::BoardGeometry TrailBoard::geometry() const
     // strokes keep their place on the picture whatever size the item has.
     TrailCommands::BoardGeometry g;
     g.boardHeight = height();
-    g.imageHeight = (m_images ? m_images->imageHeightRatio() : 1.0) * height();
+    g.imageHeight = pictureHeightRatio() * height();
     g.offsetY = m_offsetY;
     return g;
 }
@@ -445,6 +454,11 @@ void TrailBoard::setPictureRate(double widthRate, double heightRate)
     m_heightRate = heightRate;
 }
 
+double TrailBoard::pictureHeightRatio() const
+{
+    return m_images ? m_images->imageHeightRatio() : 1.0;
+}
+
 int TrailBoard::getCursorPage(QString docId)
 {
     return m_handler ? m_handler->documents().cursorPage(docId) : 1;
@@ -518,7 +532,7 @@ QString TrailBoard::ownId() const
 
 bool TrailBoard::isFirstStudent() const
 {
-    return studentData()->m_selfUser.type == QLatin1String("A");
+    return parameters()->m_isFirstStudent;
 }
 
 bool TrailBoard::isClassInProgress() const
@@ -697,15 +711,15 @@ void TrailBoard::temporaryExitWidget()
     Platform::killProcessesByName(QStringLiteral("classroom"));
 }
 
+// Topic reports go to the web service, not over the classroom link.
 void TrailBoard::sendTopicContent(QString tags, QString names, bool status)
 {
-    // The topic report belongs to the web-service side; nothing goes over the link.
-    qDebug() << "TrailBoard::sendTopicContent" << tags << names << status;
+    TopicReport(ZQHttpClient::instance(), studentData()).sendTopicContent(tags, names, status);
 }
 
 void TrailBoard::setSendTopicContent(QString param1, QString param2, QString param3)
 {
-    qDebug() << "TrailBoard::setSendTopicContent" << param1 << param2 << param3;
+    TopicReport(ZQHttpClient::instance(), studentData()).setSendTopicContent(param1, param2, param3);
 }
 
 void TrailBoard::handlCoursewareNameInfor(QString contents)

@@ -68,6 +68,9 @@ public:
     Q_INVOKABLE void updataScrollMap(double scrollY);
     Q_INVOKABLE void setPictureRate(double widthRate, double heightRate);
     Q_INVOKABLE int getCursorPage(QString docId);
+    // Height of the current picture in board heights (1 without a picture):
+    // what the window's scrollbar measures the picture in.
+    Q_INVOKABLE double pictureHeightRatio() const;
     Q_INVOKABLE QString justImageIsExisting(QString urls);
     Q_INVOKABLE void upLoadSendUrlHttp(QString https);
 

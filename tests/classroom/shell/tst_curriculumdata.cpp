@@ -122,6 +122,75 @@ private slots:
         QCOMPARE(m_parameter->m_beginClassTimeData, 5);
     }
 
+    // Names that follow the live lesson values notify the interface when
+    // they change, and only then.
+    void namesNotifyWhenTheyChange_data()
+    {
+        QTest::addColumn<QByteArray>("property");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("flip") << QByteArray("flipStudentName") << "李小明";
+        QTest::newRow("exit") << QByteArray("exitStudentName") << "李小明";
+        QTest::newRow("apply exit") << QByteArray("applyExitStudentName") << "Bea";
+        QTest::newRow("enter request") << QByteArray("enterRoomRequestName") << "Bea";
+        QTest::newRow("dropped") << QByteArray("droppedRoomName") << "李小明";
+        QTest::newRow("camera status") << QByteArray("cameraStatusName") << "前置摄像头";
+        QTest::newRow("student") << QByteArray("studentName") << "Anna";
+    }
+    void namesNotifyWhenTheyChange()
+    {
+        QFETCH(QByteArray, property);
+        QFETCH(QString, expected);
+        const QMetaObject *meta = m_curriculum->metaObject();
+        const QMetaProperty prop = meta->property(meta->indexOfProperty(property.constData()));
+        QVERIFY(prop.isValid());
+        QVERIFY2(!prop.isConstant(), property.constData());
+        QVERIFY2(prop.hasNotifySignal(), property.constData());
+        QSignalSpy changed(m_curriculum.get(), prop.notifySignal());
+        QVERIFY(changed.isValid());
+
+        if (property == "flipStudentName")
+            m_parameter->m_pageRequestUserId = QStringLiteral("2002");
+        else if (property == "exitStudentName")
+            m_parameter->m_exitStudentId = QStringLiteral("2002");
+        else if (property == "applyExitStudentName")
+            m_parameter->m_applyExitUserId = QStringLiteral("2003");
+        else if (property == "enterRoomRequestName")
+            m_parameter->m_enterRoomRequestUserId = QStringLiteral("2003");
+        else if (property == "droppedRoomName")
+            m_parameter->m_droppedUserId = QStringLiteral("2002");
+        else if (property == "cameraStatusName")
+            m_parameter->m_cameraStatusName = expected;
+        else
+            m_data->m_students[0].realName = expected;
+        m_parameter->notifyChanged();
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(prop.read(m_curriculum.get()).toString(), expected);
+        // Told again without a change: nothing.
+        m_parameter->notifyChanged();
+        QCOMPARE(changed.size(), 1);
+    }
+
+    // The first-student flag: the own user is the roster's type-"A" student.
+    void firstStudentIsTheOwnTypeAStudent_data()
+    {
+        QTest::addColumn<QString>("ownId");
+        QTest::addColumn<bool>("first");
+        QTest::newRow("teacher") << "1001" << false;
+        QTest::newRow("type A student") << "2002" << true;
+        QTest::newRow("type B student") << "2003" << false;
+        QTest::newRow("not in the roster") << "9" << false;
+        QTest::newRow("no own id") << "" << false;
+    }
+    void firstStudentIsTheOwnTypeAStudent()
+    {
+        QFETCH(QString, ownId);
+        QFETCH(bool, first);
+        m_data->m_selfUser.id = ownId;
+        m_parameter->m_isFirstStudent = !first;
+        m_parameter->updateFirstStudent(*m_data);
+        QCOMPARE(m_parameter->m_isFirstStudent, first);
+    }
+
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<StudentData> m_data;

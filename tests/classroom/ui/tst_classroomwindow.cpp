@@ -15,6 +15,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickItem>
+#include <QQuickItemGrabResult>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QTcpServer>
@@ -183,6 +184,45 @@ private slots:
         QCOMPARE(m_board->penState().operateStatus, int(PenState::Pen));
         QCOMPARE(m_board->penState().brushSize, 0.007812);
         click(item(QStringLiteral("toolKey1")));
+    }
+
+    // A picked face goes to the room as the emoticon's own url, and its
+    // animation ("<url>_pad.gif") is fetched once and shown from the local copy.
+    void pickedFaceReachesTheRoomAndShowsLocally()
+    {
+        m_sandbox.web()->clearRequests();
+        click(item(QStringLiteral("toolKey3")));
+        QTRY_VERIFY_WITH_TIMEOUT(item("emotionFace0"), 10000);
+        QVariantList groups = item("interfaceWidget")->property("groups").toList();
+        QVERIFY(!groups.isEmpty());
+        const QString face = groups.first().toList().first().toString();
+        QVERIFY2(!face.endsWith(QLatin1String(".gif")), qPrintable(face));
+        click(item("emotionFace0"));
+
+        QVERIFY(m_sandbox.classroom()->waitForIncoming(QStringLiteral("\"magicface\""), 10000));
+        QString sent;
+        for (const WireEvent &event : m_sandbox.classroom()->events()) {
+            if (event.text.contains(QLatin1String("magicface")))
+                sent = event.text;
+        }
+        QVERIFY2(sent.contains(QStringLiteral("\"content\":\"%1\"").arg(face)), qPrintable(sent));
+
+        const QString path = QUrl(face).path();
+        int fetched = 0;
+        for (const WebRequest &request : m_sandbox.web()->requests()) {
+            QVERIFY2(!request.path.contains(QLatin1String("_pad.gif_pad.gif")), qPrintable(request.path));
+            if (request.path == path + QStringLiteral("_pad.gif")) {
+                QCOMPARE(request.status, 200);
+                ++fetched;
+            }
+        }
+        QCOMPARE(fetched, 1);
+        QQuickItem *shown = item("emotionImage");
+        QVERIFY(shown->isVisible());
+        const QUrl source = shown->property("source").toUrl();
+        QVERIFY2(source.isLocalFile(), qPrintable(source.toString()));
+        QVERIFY(source.toLocalFile().endsWith(QFileInfo(path).fileName() + QStringLiteral("_pad.gif")));
+        QVERIFY(QFileInfo(source.toLocalFile()).size() > 0);
     }
 
     void shapeKeyOpensItsPanel()
@@ -385,6 +425,30 @@ private slots:
         QTest::keyClick(m_window, Qt::Key_Escape);
     }
 
+    // The file dialog hands over a file url; a name that itself looks
+    // percent-encoded reaches the service as the very file chosen.
+    void chosenFileWithPercentInItsNameIsUploaded()
+    {
+        m_sandbox.web()->clearRequests();
+        const QString path = m_dir.filePath(QStringLiteral("a%2541.png"));
+        QImage picture(64, 40, QImage::Format_RGB32);
+        picture.fill(Qt::yellow);
+        QVERIFY(picture.save(path));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+
+        QSignalSpy shown(m_board, &TrailBoard::sigSendUrl);
+        QMetaObject::invokeMethod(item("pictureWidget"), "chooseFileUrl",
+                                  Q_ARG(QVariant, QUrl::fromLocalFile(path).toString()));
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 20000);
+        QVERIFY2(shown.last().at(0).toString().contains(QLatin1String("/uploads/")), qPrintable(shown.last().at(0).toString()));
+        const QList<WebRequest> sent = m_sandbox.web()->requests(QStringLiteral("/file/uploadLessonImg"));
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().files.value(QStringLiteral("image")).content, bytes);
+        QVERIFY(sent.first().files.value(QStringLiteral("image")).fileName.endsWith(QLatin1String("/a%2541.png")));
+    }
+
     void uploadedPictureReachesTheBoardAndFailureIsShown()
     {
         const QString path = m_dir.filePath(QStringLiteral("chosen.png"));
@@ -410,17 +474,109 @@ private slots:
     {
         QQuickItem *area = item("trailBoardBackground");
         const StudentData *data = StudentData::instance();
-        QCOMPARE(area->height(), data->m_boardHeight);
+        const QSizeF normal = area->size();
         click(item(QStringLiteral("fullScreenButton")));
         QVERIFY(m_window->property("isFullScreen").toBool());
-        // The enlarged board is the full-screen reference size.
-        QVERIFY(qAbs(area->width() - data->m_fullWidthScaled) < 1.0);
-        QVERIFY(qAbs(area->height() - data->m_fullHeightScaled) < 1.0);
+        // The enlarged board keeps the shape of the full-screen reference
+        // size and grows with the screen.
+        verifyBoardFillsItsSpace(data->m_fullWidthScaled / data->m_fullHeightScaled);
+        QVERIFY(area->height() > normal.height());
         QVERIFY(!item("videoToolBackground")->isVisible());
         QTest::keyClick(m_window, Qt::Key_Escape);
         QVERIFY(!m_window->property("isFullScreen").toBool());
-        QCOMPARE(area->height(), data->m_boardHeight);
+        QCOMPARE(area->size(), normal);
         QCOMPARE(m_window->width(), qRound(QGuiApplication::primaryScreen()->geometry().width() * 0.7));
+    }
+
+    // The board takes the space of the window at every size: no band of
+    // window background above or below it beyond the margin, unless the
+    // width is what limits it, and the page picture still fills it exactly.
+    void boardTakesTheWindowsSpace_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("opened") << QSize();
+        QTest::newRow("large") << QSize(1344, 911);
+        QTest::newRow("wide") << QSize(1600, 700);
+    }
+    void boardTakesTheWindowsSpace()
+    {
+        QFETCH(QSize, size);
+        const QSize opened = m_window->size();
+        if (size.isValid()) {
+            m_window->resize(size);
+            // The window's own height follows its width; a wider shape is set after.
+            QTRY_COMPARE(m_window->width(), size.width());
+            m_window->setHeight(size.height());
+        }
+        QQuickItem *area = item("trailBoardBackground");
+        QTRY_COMPARE(m_window->size(), size.isValid() ? size : opened);
+        QTRY_COMPARE(m_window->contentItem()->size(), QSizeF(m_window->size()));
+        const StudentData *data = StudentData::instance();
+        verifyBoardFillsItsSpace(data->m_boardWidth / data->m_boardHeight);
+
+        // A picture of the board's shape fills the board to its last row,
+        // without a scrollbar, whatever reference it was cut at.
+        const QString picture = m_pictures.add("/shape.png", QSize(qRound(data->m_boardWidth * 2), qRound(data->m_boardHeight * 2)));
+        emit m_board->sigSendUrl(picture, 1.0, 1.0, false, QStringLiteral("-1"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("coursewareImage")->isVisible(), 10000);
+        QTRY_VERIFY(qAbs(area->property("pictureHeight").toDouble() - area->height()) < 1.0);
+        QVERIFY(!item("scrollTrack")->isVisible());
+        // A face shown by an earlier step would cover part of the picture.
+        item("emotionImage")->setVisible(false);
+        settle();
+        const QSharedPointer<QQuickItemGrabResult> grab = m_window->contentItem()->grabToImage();
+        QVERIFY(grab);
+        QSignalSpy grabbed(grab.data(), &QQuickItemGrabResult::ready);
+        QVERIFY(grabbed.wait(10000));
+        const QImage shot = grab->image();
+        QCOMPARE(shot.size() / shot.devicePixelRatio(), m_window->size());
+        const QString folder = qEnvironmentVariable("QIRO_WINDOW_SHOTS");
+        if (!folder.isEmpty())
+            shot.save(QStringLiteral("%1/board-%2x%3.png").arg(folder).arg(m_window->width()).arg(m_window->height()));
+
+        const QRectF board = area->mapRectToScene(QRectF(0, 0, area->width(), area->height()));
+        const qreal dpr = shot.devicePixelRatio();
+        const auto pixel = [&](qreal x, qreal y) { return QColor(shot.pixel(int(x * dpr), int(y * dpr))); };
+        // The window's background is not part of the grab of its content:
+        // left transparent or black there.
+        const QColor windowColor = m_window->color();
+        const auto isBackground = [&windowColor](const QColor &c) {
+            return c.alpha() < 16 || c.rgb() == qRgb(0, 0, 0)
+                   || (qAbs(c.red() - windowColor.red()) + qAbs(c.green() - windowColor.green())
+                       + qAbs(c.blue() - windowColor.blue()) < 40);
+        };
+        const QColor picture0(Qt::darkCyan);
+        const auto near = [](const QColor &a, const QColor &b) {
+            return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) < 40;
+        };
+        // The picture covers the board from its first to its last row.
+        int covered = 0;
+        int samples = 0;
+        for (qreal y : {board.top() + 1, board.center().y(), board.bottom() - 0.5}) {
+            for (qreal x = board.left() + 4; x < board.right() - 20; x += board.width() / 23) {
+                ++samples;
+                covered += near(pixel(x, y), picture0) ? 1 : 0;
+            }
+        }
+        QVERIFY2(covered * 10 >= samples * 9, qPrintable(QStringLiteral("%1 of %2").arg(covered).arg(samples)));
+        // Window background between the top bar and the board, at the
+        // board's centre column.
+        QQuickItem *topBar = item("topBar");
+        const qreal top = topBar->mapRectToScene(QRectF(0, 0, topBar->width(), topBar->height())).bottom();
+        int band = 0;
+        for (qreal y = top + 1; y < board.top() + 2 && isBackground(pixel(board.center().x(), y)); y += 1)
+            ++band;
+        const qreal margin = m_window->property("margin").toReal();
+        const qreal spare = m_window->height() - top - item("bottomToolbars")->height() - 3 * margin - area->height();
+        QVERIFY2(band <= margin + spare / 2 + 2, qPrintable(QStringLiteral("band %1, margin %2, spare %3").arg(band).arg(margin).arg(spare)));
+        QVERIFY2(band >= margin - 2, qPrintable(QString::number(band)));
+        qDebug().noquote() << QStringLiteral("window %1x%2: board %3x%4, band above %5 px")
+                                  .arg(m_window->width()).arg(m_window->height())
+                                  .arg(area->width()).arg(area->height()).arg(band);
+
+        emit m_board->sigSendUrl(QString(), 0, 0, false, QString());
+        m_window->resize(opened);
+        QTRY_COMPARE(m_window->contentItem()->size(), QSizeF(opened));
     }
 
     void promptCodesShowTheirViews_data()
@@ -557,6 +713,26 @@ private:
                             Qt::NoModifier);
     }
     void closePrompt() { QMetaObject::invokeMethod(m_popup, "close"); }
+
+    // The board has the given shape and is as large as its space allows:
+    // it reaches the space's full height, or its full width.
+    void verifyBoardFillsItsSpace(qreal shape)
+    {
+        QQuickItem *area = item("trailBoardBackground");
+        QVERIFY(area->height() > 0);
+        QVERIFY2(qAbs(area->width() / area->height() - shape) < 0.01,
+                 qPrintable(QStringLiteral("%1x%2").arg(area->width()).arg(area->height())));
+        // Below the top bar: a margin, the board, a margin, the page bar, a margin.
+        QQuickItem *topBar = item("topBar");
+        const qreal margin = m_window->property("margin").toReal();
+        const qreal spaceHeight = m_window->height() - topBar->height() - item("bottomToolbars")->height() - 3 * margin;
+        QVERIFY(qAbs(m_window->property("boardSpaceHeight").toReal() - spaceHeight) < 0.5);
+        const qreal spaceWidth = m_window->property("boardSpaceWidth").toReal();
+        QVERIFY(area->width() <= spaceWidth + 0.5 && area->height() <= spaceHeight + 0.5);
+        QVERIFY2(qAbs(area->height() - spaceHeight) < 1.0 || qAbs(area->width() - spaceWidth) < 1.0,
+                 qPrintable(QStringLiteral("board %1x%2 in %3x%4").arg(area->width()).arg(area->height())
+                                .arg(spaceWidth).arg(spaceHeight)));
+    }
 
     QTemporaryDir m_dir;
     Sandbox m_sandbox;

@@ -116,6 +116,7 @@ private slots:
     void init()
     {
         TemporaryParameter::instance()->m_isStartClass = false;
+        TemporaryParameter::instance()->m_isFirstStudent = false;
         m_images->setImageHeight(600);
     }
 
@@ -492,6 +493,11 @@ private slots:
         QTest::newRow("18") << 18 << false << QStringList{"lodingCourseFail"};
         QTest::newRow("88") << 88 << false << QStringList{"88"};
         QTest::newRow("unknown") << 5 << false << QStringList{};
+        // The own user is the roster's type-"A" student.
+        QTest::newRow("first student 2") << 2 << false << QStringList{"2", "22"};
+        QTest::newRow("first student 3") << 3 << true << QStringList{"4"};
+        QTest::newRow("first student 8") << 8 << false << QStringList{"8"};
+        QTest::newRow("first student 11") << 11 << false << QStringList{"11"};
     }
     void enterOrSyncPrompts()
     {
@@ -499,6 +505,16 @@ private slots:
         QFETCH(bool, inClass);
         QFETCH(QStringList, prompts);
         TemporaryParameter::instance()->m_isStartClass = inClass;
+        StudentData *data = StudentData::instance();
+        const QList<Student> roster = data->m_students;
+        if (QString::fromLatin1(QTest::currentDataTag()).startsWith(QLatin1String("first student"))) {
+            Student self;
+            self.id = data->m_selfUser.id;
+            self.type = QStringLiteral("A");
+            data->m_students = {self};
+        }
+        TemporaryParameter::instance()->updateFirstStudent(*data);
+        data->m_students = roster;
         Board board(newHandler(), m_images);
         QSignalSpy spy(&board, &TrailBoard::sigPromptInterface);
         emit board.handler()->sigEnterOrSync(sync);
