@@ -61,7 +61,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption supplierSwitch(QStringLiteral("supplier-switch"), QStringLiteral("Every N seconds order the rooms' members to the other media supplier."), QStringLiteral("seconds"));
     const QCommandLineOption verbose(QStringLiteral("verbose"), QStringLiteral("Log request headers and answers too."));
     const QCommandLineOption latestVersion(QStringLiteral("latest-version"), QStringLiteral("Version code the update check reports, e.g. 40200; \"40200:force\" forces the update."), QStringLiteral("code"));
-    parser.addOptions({httpPort, tcpPort, udpPort, extra, syncBatch, environment, launch, udpLaunch, bot, fault, verbose, noTeacherMedia, supplierSwitch, latestVersion});
+    const QCommandLineOption refuse(QStringLiteral("refuse"), QStringLiteral("Answer this API route with \"result\":\"fail\" after the checks, e.g. /log/logUpload (repeatable)."), QStringLiteral("route"));
+    parser.addOptions({httpPort, tcpPort, udpPort, extra, syncBatch, environment, launch, udpLaunch, bot, fault, verbose, noTeacherMedia, supplierSwitch, latestVersion, refuse});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -141,6 +142,8 @@ int main(int argc, char *argv[])
         err << "sandbox: cannot open the ports" << Qt::endl;
         return 1;
     }
+    for (const QString &route : parser.values(refuse))
+        sandbox.web()->setRefused(route, true);
     if (parser.isSet(latestVersion)) {
         const QStringList parts = parser.value(latestVersion).split(QLatin1Char(':'));
         sandbox.web()->setLatestVersion(parts.first(), parts.value(1) == QLatin1String("force") ? 1 : 0);
