@@ -134,7 +134,13 @@ void ZQMassgeRemindManager::getCurrentStage()
 void ZQMassgeRemindManager::updateStage(int netType, QString stageInfo)
 {
     qDebug() << "ZQMassgeRemindManager::updateStage" << netType << stageInfo;
-    Environment::writeStage(m_client->environmentFile(), netType, stageInfo);
+    const QString file = m_client->environmentFile();
+    if ((netType == 0 || netType == 1) && !Environment::writeStage(file, netType, stageInfo)) {
+        // Restarting now would come back in the old environment: say so and change nothing.
+        qDebug() << "ZQMassgeRemindManager::updateStage cannot write" << file;
+        UserNotice::critical(UserNotice::productName(), QStringLiteral("配置失败, 文件: %1 无法写入.").arg(file));
+        return;
+    }
     for (const char *program : {"tutorlive", "classroom", "player", "auditlive"})
         programEnder()(QLatin1String(program));
     UserNotice::information(UserNotice::productName(), QStringLiteral("配置成功, 程序将自动重启."));
