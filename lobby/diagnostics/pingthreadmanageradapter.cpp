@@ -38,8 +38,6 @@ PingThreadManagerAdapter::PingThreadManagerAdapter(const Settings &settings, QOb
         if (m_settings.fixedGateway.isEmpty())
             m_settings.fixedGateway = file.fixedGateway;
     }
-    if (m_settings.serviceHost.isEmpty())
-        qDebug() << "PingThreadManagerAdapter: no network test host is installed, the delay check is off";
     m_gateway = findGateway();
 
     connect(m_delayTimer, &QTimer::timeout, this, &PingThreadManagerAdapter::getPingIpNet);

@@ -33,11 +33,15 @@ public:
     explicit PingThreadManagerAdapter(const Settings &settings, QObject *parent = nullptr);
     ~PingThreadManagerAdapter() override;
 
+    // False when the installation names no network test host: the delay is never measured.
+    Q_PROPERTY(bool delayCheckSetUp READ delayCheckSetUp CONSTANT)
+
     Q_INVOKABLE void getCurrentInternetStatus();
     Q_INVOKABLE void getRoutingDeviceNumber();
 
     QString gateway() const { return m_gateway; }
     QString serviceHost() const { return m_settings.serviceHost; }
+    bool delayCheckSetUp() const { return !m_settings.serviceHost.isEmpty(); }
     int deviceCount() const { return m_deviceCount; }
     bool isScanning() const { return m_scanning; }
 

@@ -443,6 +443,7 @@ Window {
                 spacing: 14
                 ZQMenuSetting {
                     anchors.verticalCenter: parent.verticalCenter
+                    checkSetUp: networkCheck.delayCheckSetUp
                     netStatus: root.netStatus
                     netValue: root.netValue
                     internetStatus: root.internetStatus

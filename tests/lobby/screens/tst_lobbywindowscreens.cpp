@@ -198,6 +198,22 @@ private slots:
         QTest::qWait(100);
         QVERIFY(!shown(QStringLiteral("enterClassTipsBar")));
     }
+
+    // An installation without a network test host: the indicator says that no
+    // check is set up instead of promising one.
+    void theIndicatorSaysWhenNoDelayCheckIsSetUp()
+    {
+        QSettings ini(m_fixture.environmentFile(), QSettings::IniFormat);
+        const QVariant host = ini.value(QStringLiteral("Diagnostics/netTestHost"));
+        ini.remove(QStringLiteral("Diagnostics/netTestHost"));
+        ini.sync();
+        const bool signedIn = signIn();
+        ini.setValue(QStringLiteral("Diagnostics/netTestHost"), host);
+        ini.sync();
+        QVERIFY(signedIn);
+        QTRY_COMPARE(item(QStringLiteral("networkStatusText"))->property("text").toString(),
+                     QStringLiteral("网络检测未设置"));
+    }
 };
 
 QTEST_MAIN(TestLobbyWindowScreens)
