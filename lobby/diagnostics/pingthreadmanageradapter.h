@@ -24,6 +24,7 @@ public:
         bool readEnvironmentFile = true;  // take host and gateway from "Dazod.dll" when unset
         QString environmentFile;          // beside the program when empty
         std::function<QString()> gatewayLookup; // the platform's default gateway when empty
+        std::function<QString()> interfaceNameLookup; // the first running interface's name when empty
         PingRunner *runner = nullptr;     // the shared runner when null
         int delayIntervalMs = 5000;
         int statusIntervalMs = 60000;
