@@ -30,8 +30,20 @@ constexpr int kRestartExitCode = 773;
 
 } // namespace
 
+namespace {
+
+// Five minutes, unless QIRO_REMIND_POLL_MS asks for another period (end-to-end tests).
+int pollIntervalMs()
+{
+    bool ok = false;
+    const int fromEnvironment = qEnvironmentVariableIntValue("QIRO_REMIND_POLL_MS", &ok);
+    return ok && fromEnvironment > 0 ? fromEnvironment : 300000;
+}
+
+} // namespace
+
 ZQMassgeRemindManager::ZQMassgeRemindManager(QObject *parent)
-    : ZQMassgeRemindManager(nullptr, 300000, parent)
+    : ZQMassgeRemindManager(nullptr, pollIntervalMs(), parent)
 {
 }
 
