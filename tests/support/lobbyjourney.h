@@ -14,6 +14,7 @@
 // window there, and the programs keep the platform of the environment (run
 // under Xvfb to see them); otherwise they run offscreen.
 
+#include "standinprogram.h"
 #include "uidriverclient.h"
 
 #include <QDateTime>
@@ -60,7 +61,7 @@ public:
                 return fail(QStringLiteral("cannot copy %1 from %2").arg(program, from));
         }
         for (const QString &program : options.standIns)
-            if (!installStandIn(program))
+            if (!StandInProgram::write(binDir() + QLatin1Char('/') + program))
                 return fail(QStringLiteral("cannot write the stand-in %1").arg(program));
 
         m_sandbox.setProcessChannelMode(QProcess::MergedChannels);
@@ -171,13 +172,7 @@ public:
     // The arguments a stand-in was started with (empty until it ran).
     QStringList standInArguments(const QString &program) const
     {
-        QFile file(binDir() + QLatin1Char('/') + program + QStringLiteral(".args"));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-        if (!lines.isEmpty() && lines.constLast().isEmpty())
-            lines.removeLast();
-        return lines;
+        return StandInProgram::arguments(binDir() + QLatin1Char('/') + program);
     }
 
     // Saves a picture of the lobby's window when QIRO_JOURNEY_SHOTS names a directory.
@@ -225,16 +220,6 @@ private:
     {
         m_error = why;
         return false;
-    }
-
-    bool installStandIn(const QString &name)
-    {
-        QFile file(binDir() + QLatin1Char('/') + name);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return false;
-        file.write("#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"$0.args.part\"\nmv \"$0.args.part\" \"$0.args\"\n");
-        file.close();
-        return file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
     }
 
     static void endProcess(QProcess &process)
