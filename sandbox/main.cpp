@@ -47,7 +47,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption httpPort(QStringLiteral("http-port"), QStringLiteral("HTTP port (0 = any free port)."), QStringLiteral("port"), QStringLiteral("0"));
     const QCommandLineOption tcpPort(QStringLiteral("tcp-port"), QStringLiteral("Classroom TCP port (0 = any)."), QStringLiteral("port"), QStringLiteral("0"));
     const QCommandLineOption udpPort(QStringLiteral("udp-port"), QStringLiteral("Classroom UDP port (0 = any)."), QStringLiteral("port"), QStringLiteral("0"));
-    const QCommandLineOption extra(QStringLiteral("extra-address"), QStringLiteral("Another classroom listener address, e.g. 127.0.0.2 (repeatable)."), QStringLiteral("address"));
+    const QCommandLineOption extra(QStringLiteral("extra-address"), QStringLiteral("Another classroom listener address, e.g. 127.0.0.2, or with its own ports 127.0.0.2:5122:5120 (repeatable)."), QStringLiteral("address"));
     const QCommandLineOption syncBatch(QStringLiteral("sync-batch"), QStringLiteral("History entries per synchronize answer."), QStringLiteral("n"), QStringLiteral("20"));
     const QCommandLineOption environment(QStringLiteral("write-environment"), QStringLiteral("Write the environment file (path to Dazod.dll)."), QStringLiteral("path"));
     const QCommandLineOption launch(QStringLiteral("write-launch"), QStringLiteral("Write courware.ini for classroom into this directory."), QStringLiteral("dir"));
@@ -83,13 +83,28 @@ int main(int argc, char *argv[])
     options.udpPort = port(udpPort);
     options.syncBatchSize = qMax(1, parser.value(syncBatch).toInt());
     options.mediaTeacher = !parser.isSet(noTeacherMedia);
-    for (const QString &address : parser.values(extra)) {
-        const QHostAddress host(address);
-        if (host.isNull() || !host.isLoopback()) {
-            err << "sandbox: --extra-address must be a loopback address: " << address << Qt::endl;
+    struct PortedListener
+    {
+        QHostAddress address;
+        quint16 tcpPort;
+        quint16 udpPort;
+    };
+    QList<PortedListener> portedListeners;
+    for (const QString &setting : parser.values(extra)) {
+        const QStringList parts = setting.split(QLatin1Char(':'));
+        const QHostAddress host(parts.first());
+        bool tcpOk = true;
+        bool udpOk = true;
+        const uint tcp = parts.size() > 1 ? parts.at(1).toUInt(&tcpOk) : 0;
+        const uint udp = parts.size() > 2 ? parts.at(2).toUInt(&udpOk) : 0;
+        if (host.isNull() || !host.isLoopback() || parts.size() > 3 || !tcpOk || !udpOk || tcp > 65535 || udp > 65535) {
+            err << "sandbox: --extra-address must be a loopback address with optional ports: " << setting << Qt::endl;
             return 2;
         }
-        options.extraAddresses << host;
+        if (parts.size() > 1)
+            portedListeners.append({host, quint16(tcp), quint16(udp)});
+        else
+            options.extraAddresses << host;
     }
 
     ClassroomServer::Faults faults;
@@ -142,6 +157,9 @@ int main(int argc, char *argv[])
         err << "sandbox: cannot open the ports" << Qt::endl;
         return 1;
     }
+    for (const PortedListener &l : portedListeners)
+        if (sandbox.addClassroomListener(l.address, l.tcpPort, l.udpPort) < 0)
+            err << "sandbox: no classroom listener on " << l.address.toString() << ':' << l.tcpPort << Qt::endl;
     for (const QString &route : parser.values(refuse))
         sandbox.web()->setRefused(route, true);
     if (parser.isSet(latestVersion)) {

@@ -42,8 +42,7 @@ private slots:
         QVERIFY2(classroom.waitVisible(QStringLiteral("closeButton"), 30000), "no classroom window");
 
         // Leave: the window's close button, then "退出" in the confirmation.
-        QVERIFY(classroom.clickWhenVisible(QStringLiteral("closeButton")));
-        QVERIFY(classroom.clickWhenVisible(QStringLiteral("promptButton_exit")));
+        QVERIFY(leaveClassroom(classroom));
         QVERIFY2(QTest::qWaitFor([&] { return !journey.running(QStringLiteral("classroom")).contains(first); }, 20000),
                  "the classroom did not end when left");
 
@@ -53,8 +52,10 @@ private slots:
         UiDriverClient again(lobby.name());
         reachClassroom(again);
         QVERIFY2(again.waitVisible(QStringLiteral("closeButton"), 30000), "the second classroom shows no window");
-        QCOMPARE(journey.running(QStringLiteral("classroom")).size(), 1);
-        QVERIFY(!journey.running(QStringLiteral("classroom")).contains(first));
+        const QList<qint64> now = journey.running(QStringLiteral("classroom"));
+        QVERIFY2(now.size() == 1 && !now.contains(first),
+                 qPrintable(QStringLiteral("first %1, now running: %2").arg(first).arg(QString::number(now.size()))
+                            + QString::fromUtf8(journey.describe().right(1500))));
     }
 
     // A finished lesson's recording is downloaded into its own folder with
@@ -169,6 +170,21 @@ private slots:
     }
 
 private:
+    // Once the classroom's start-up prompt ("正在连接服务…") is gone: its close
+    // button, then "退出" in the confirmation that follows.
+    static bool leaveClassroom(UiDriverClient &classroom)
+    {
+        const auto promptShown = [&] { return classroom.value(QStringLiteral("find promptView")).endsWith(QLatin1String(" 1")); };
+        if (!QTest::qWaitFor([&] { return !promptShown(); }, 30000))
+            return false;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (classroom.clickWhenVisible(QStringLiteral("closeButton"))
+                && classroom.waitVisible(QStringLiteral("promptButton_exit"), 3000))
+                return classroom.ok(QStringLiteral("click promptButton_exit"));
+        }
+        return false;
+    }
+
     // The item is shown and lies wholly inside the other (a list's view).
     static bool insideOf(UiDriverClient &ui, const QString &item, const QString &outer)
     {

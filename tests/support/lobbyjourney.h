@@ -25,6 +25,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -56,6 +58,12 @@ public:
         QDir().mkpath(binDir());
         QDir().mkpath(home());
         const QString from = qEnvironmentVariable("QIRO_BIN_DIR");
+        // The courseware launch file names the installation's classroom server
+        // with the fixed ports 5122/5120: a loopback address of this journey's
+        // own carries them, so that journeys and demos running at the same
+        // time do not meet.
+        m_classroomServer = QStringLiteral("127.0.%1.%2").arg(100 + QRandomGenerator::global()->bounded(100))
+                                .arg(2 + QRandomGenerator::global()->bounded(250));
         for (const QString &program : QStringList{QStringLiteral("lobby")} + options.realPrograms) {
             if (!QFile::copy(from + QLatin1Char('/') + program, binDir() + QLatin1Char('/') + program))
                 return fail(QStringLiteral("cannot copy %1 from %2").arg(program, from));
@@ -71,7 +79,8 @@ public:
         m_sandbox.setProcessEnvironment(sandboxEnv);
         m_sandbox.start(from + QStringLiteral("/sandbox"),
                         QStringList{QStringLiteral("--no-teacher-media"), QStringLiteral("--write-environment"),
-                                    binDir() + QStringLiteral("/Dazod.dll")}
+                                    binDir() + QStringLiteral("/Dazod.dll"), QStringLiteral("--extra-address"),
+                                    m_classroomServer + QStringLiteral(":5122:5120")}
                             + options.sandboxArguments);
         if (!m_sandbox.waitForStarted(10000))
             return fail(QStringLiteral("the sandbox did not start"));
@@ -79,6 +88,10 @@ public:
             return fail(QStringLiteral("the sandbox is not ready: ") + QString::fromUtf8(m_sandboxOutput));
         const int at = m_sandboxOutput.indexOf("SANDBOX READY http=") + 19;
         m_httpPort = m_sandboxOutput.mid(at, m_sandboxOutput.indexOf(' ', at) - at).toInt();
+        {
+            QSettings ini(binDir() + QStringLiteral("/Dazod.dll"), QSettings::IniFormat);
+            ini.setValue(QStringLiteral("Outside/classroomServer"), m_classroomServer);
+        }
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), home());
@@ -239,6 +252,7 @@ private:
     QByteArray m_sandboxOutput;
     QByteArray m_lobbyOutput;
     int m_httpPort = 0;
+    QString m_classroomServer;
     UiDriverClient m_ui;
     QString m_error;
 };
