@@ -136,7 +136,8 @@ Window {
         pageRepeater.itemAt(0).reload()
         refreshMessageCount()
         showMain()
-        miniLessonManager.getEnterClassTips()
+        // The mini-lesson tips poll runs every 20 s; ask once now, after the main screen is up.
+        Qt.callLater(miniLessonManager.getEnterClassTips)
         if (!isStudentUser)
             showParentRemind()
     }
