@@ -164,6 +164,11 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return journey.sandboxRequests(QStringLiteral("/log/logUpload")).size() > before; }, 20000));
         const QString request = journey.sandboxRequests(QStringLiteral("/log/logUpload")).constLast();
         QVERIFY2(request.contains(verdict) && request.contains(QLatin1String("file multipartFile=")), qPrintable(request));
+        // The token the signed-in student's schedule request carried.
+        const QString schedule = journey.sandboxRequests(QStringLiteral("/lesson/getStuLessonSchedule")).constFirst();
+        const QString token = QStringLiteral("token=") + schedule.section(QStringLiteral("token="), 1).section(QLatin1Char('&'), 0, 0).remove(QLatin1Char('}'));
+        QVERIFY(token.size() > 6);
+        QVERIFY2(request.contains(token + QLatin1Char('&')) || request.contains(token + QLatin1Char('}')), qPrintable(request));
         QVERIFY(journey.waitProperty(QStringLiteral("noticeTip"), QStringLiteral("text"), notice));
         QVERIFY(lobby.waitVisible(QStringLiteral("noticeTip")));
         journey.shot(QStringLiteral("journey-log-upload"));
