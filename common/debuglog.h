@@ -30,6 +30,8 @@ public:
     static DebugLog *instance();
 
     void setUploadSettings(const UploadSettings &settings);
+    // The token of later uploads (the lobby's changes at sign-in).
+    void setUploadToken(const QString &token) { m_upload.token = token; }
     // Computes the log path beside the program, uploads the existing file and
     // opens it for appending. Safe to call again (the old file is closed).
     void init(const QString &programFileName);

@@ -18,6 +18,18 @@ void FakePingRunner::setDefaultAnswer(const QString &text, int delayMs)
 
 QString FakePingRunner::ping(const QString &target, int count, int waitMs)
 {
+    const std::atomic_bool never{false};
+    return pingUnless(target, count, waitMs, never);
+}
+
+int FakePingRunner::cancelledCount() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_cancelled;
+}
+
+QString FakePingRunner::pingUnless(const QString &target, int count, int waitMs, const std::atomic_bool &cancelled)
+{
     Answer answer;
     {
         QMutexLocker locker(&m_mutex);
@@ -25,8 +37,16 @@ QString FakePingRunner::ping(const QString &target, int count, int waitMs)
         answer = m_answers.value(target, m_default);
         m_maxRunning = qMax(m_maxRunning, ++m_running);
     }
-    if (answer.delayMs > 0)
-        QThread::msleep(ulong(answer.delayMs));
+    constexpr int kStepMs = 10;
+    for (int slept = 0; slept < answer.delayMs; slept += kStepMs) {
+        if (cancelled.load()) {
+            QMutexLocker locker(&m_mutex);
+            --m_running;
+            ++m_cancelled;
+            return QString();
+        }
+        QThread::msleep(ulong(qMin(kStepMs, answer.delayMs - slept)));
+    }
     QMutexLocker locker(&m_mutex);
     --m_running;
     return answer.text;

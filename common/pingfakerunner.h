@@ -23,6 +23,10 @@ public:
     void setDefaultAnswer(const QString &text, int delayMs = 0);
 
     QString ping(const QString &target, int count, int waitMs) override;
+    // Sleeps the delay in short steps and gives up early once cancelled.
+    QString pingUnless(const QString &target, int count, int waitMs, const std::atomic_bool &cancelled) override;
+    // Calls given up because they were cancelled.
+    int cancelledCount() const;
 
     QList<Call> calls() const;
     QStringList targets() const;
@@ -46,4 +50,5 @@ private:
     QList<Call> m_calls;
     int m_running = 0;
     int m_maxRunning = 0;
+    int m_cancelled = 0;
 };

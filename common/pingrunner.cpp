@@ -3,6 +3,7 @@
 #include "pingoutput.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -75,6 +76,12 @@ bool allows(const QString &host)
 
 QString SystemPingRunner::ping(const QString &target, int count, int waitMs)
 {
+    const std::atomic_bool never{false};
+    return pingUnless(target, count, waitMs, never);
+}
+
+QString SystemPingRunner::pingUnless(const QString &target, int count, int waitMs, const std::atomic_bool &cancelled)
+{
     if (target.isEmpty() || target.startsWith(QLatin1Char('-'))) {
         qDebug().noquote() << "SystemPingRunner::ping: not a target:" << target;
         return QString();
@@ -110,11 +117,19 @@ QString SystemPingRunner::ping(const QString &target, int count, int waitMs)
         return QString();
     }
     const int limit = timeLimitMs(count, waitMs);
-    if (!process.waitForFinished(limit)) {
-        qDebug().noquote() << "SystemPingRunner::ping: no end within" << limit << "ms, killed:" << target;
-        process.kill();
-        process.waitForFinished(2000);
-        return QString();
+    QElapsedTimer running;
+    running.start();
+    // Short waits, so that a cancelled run ends within one of them.
+    constexpr int kCancelCheckMs = 50;
+    while (!process.waitForFinished(kCancelCheckMs)) {
+        const bool overrun = running.elapsed() >= limit;
+        if (overrun || cancelled.load()) {
+            if (overrun)
+                qDebug().noquote() << "SystemPingRunner::ping: no end within" << limit << "ms, killed:" << target;
+            process.kill();
+            process.waitForFinished(2000);
+            return QString();
+        }
     }
     const QByteArray output = process.readAllStandardOutput();
 #ifdef Q_OS_WIN

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <atomic>
+
 // Runs one ping measurement: count echo requests to target, each waiting at
 // most waitMs for its answer. The answer is text in the form the line-quality
 // rules read (see pingoutput.h): the summary of sent, received and lost
@@ -14,6 +16,13 @@ class PingRunner
 public:
     virtual ~PingRunner() = default;
     virtual QString ping(const QString &target, int count, int waitMs) = 0;
+    // Like ping(), but gives up soon after cancelled turns true (no
+    // statistics then). Runners that cannot stop early run to the end.
+    virtual QString pingUnless(const QString &target, int count, int waitMs, const std::atomic_bool &cancelled)
+    {
+        Q_UNUSED(cancelled)
+        return ping(target, count, waitMs);
+    }
 
     // The runner the programs use: the system ping unless replaced (tests).
     static PingRunner *shared();
@@ -36,6 +45,7 @@ public:
     explicit SystemPingRunner(int extraTimeMs = 5000);
 
     QString ping(const QString &target, int count, int waitMs) override;
+    QString pingUnless(const QString &target, int count, int waitMs, const std::atomic_bool &cancelled) override;
 
     // How long a run of count requests waiting waitMs each may take.
     int timeLimitMs(int count, int waitMs) const;

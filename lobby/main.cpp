@@ -85,6 +85,8 @@ int main(int argc, char *argv[])
     QElapsedTimer launchTime;
     launchTime.start();
 
+    // The quality reporter first, so that every later step can report.
+    LobbyDiagnostics::initReporter();
     CrashHandler::install();
 
     LobbyGlobals &globals = LobbyGlobals::instance();
@@ -110,6 +112,8 @@ int main(int argc, char *argv[])
     app.setWindowIcon(QIcon(iconForTaskbarHeight(screen->geometry().height() - screen->availableGeometry().height())));
 
     registerLobbyQmlTypes();
+    LobbyDiagnostics::registerQmlTypes();
+    ZQDeviceTesting::registerQmlType();
 
     // The update check resolves the API base, which runs the environment selection.
     ZQAccountManager *account = ZQAccountManager::instance();
@@ -132,9 +136,9 @@ int main(int argc, char *argv[])
     DebugLog::instance()->init(globals.exeName);
     qInstallMessageHandler(debugLogMessageHandler);
     qDebug() << QStringLiteral("============================================= Begin to run %1.").arg(globals.exeName);
+    // The reporter started before the log: say once here what is not set up.
+    LobbyDiagnostics::logSetUp();
 
-    LobbyDiagnostics::registerQmlTypes();
-    ZQDeviceTesting::registerQmlType();
     engine.load(QUrl(QStringLiteral("qrc:/main.qml")));
     account->getLocation();
     qDebug() << "lobby launched in" << launchTime.elapsed() / 1000 << "s";

@@ -304,6 +304,18 @@ QJsonArray DemoData::emoticons() const
     return list;
 }
 
+QString DemoData::addReminder(const QString &title)
+{
+    QMutexLocker lock(&m_mutex);
+    const QString id = QString::number(9101 + m_newReminders.size());
+    m_newReminders.prepend(QJsonObject{{QStringLiteral("id"), id},
+                                       {QStringLiteral("title"), title},
+                                       {QStringLiteral("content"), title},
+                                       {QStringLiteral("createdOn"), timeText(QDateTime::currentDateTime())},
+                                       {QStringLiteral("isRead"), 0}});
+    return id;
+}
+
 QJsonArray DemoData::reminders() const
 {
     QJsonArray list;
@@ -321,6 +333,8 @@ QJsonArray DemoData::reminders() const
                             {QStringLiteral("lessonId"), m_lessons.at(2).lessonId},
                             {QStringLiteral("isRead"), 1}});
     QMutexLocker lock(&m_mutex);
+    for (int i = m_newReminders.size() - 1; i >= 0; --i)
+        list.prepend(m_newReminders.at(i));
     for (int i = 0; i < list.size(); ++i) {
         QJsonObject reminder = list.at(i).toObject();
         if (m_readReminders.contains(reminder.value(QLatin1String("id")).toString())) {
@@ -337,6 +351,18 @@ void DemoData::markRemindersRead(const QStringList &ids)
     for (const QString &id : ids)
         if (!id.isEmpty() && !m_readReminders.contains(id))
             m_readReminders << id;
+}
+
+void DemoData::setStartingMiniLesson(const QString &executionPlanId)
+{
+    QMutexLocker lock(&m_mutex);
+    m_startingMiniLesson = executionPlanId;
+}
+
+QString DemoData::startingMiniLesson() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_startingMiniLesson;
 }
 
 QJsonArray DemoData::miniLessons() const

@@ -89,7 +89,12 @@ public:
     QJsonArray reminders() const;
     // Reminders marked read stay read in later lists.
     void markRemindersRead(const QStringList &ids);
+    // A new unread reminder at the head of the list; returns its id.
+    QString addReminder(const QString &title);
     QJsonArray miniLessons() const;
+    // The mini lesson the start tips announce; empty: none is about to start.
+    void setStartingMiniLesson(const QString &executionPlanId);
+    QString startingMiniLesson() const;
 
     int leaveCount() const;
     bool insertLeave(const QString &lessonId, const QString &reason);
@@ -129,6 +134,8 @@ private:
     int m_leaveCount = 3;
     QStringList m_leaveRequests;
     QStringList m_readReminders;
+    QJsonArray m_newReminders;
+    QString m_startingMiniLesson;
     QDateTime m_now;
     mutable QHash<QString, QByteArray> m_pictures;
     QHash<QString, QByteArray> m_uploads;

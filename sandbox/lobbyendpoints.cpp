@@ -2,7 +2,7 @@
 
 #include "demodata.h"
 #include "descipher.h"
-#include "signing.h"
+#include "signingrule.h"
 
 #include <QHash>
 #include <QMutex>
@@ -70,7 +70,7 @@ WebAnswer ipLocation(const WebRequest &r, WebService &)
 {
     QMap<QString, QString> params = r.query;
     const QString sig = params.take(QStringLiteral("sig"));
-    const QString expected = Signing::md5Hex((Signing::paramText(params) + QLatin1String(kLocationPrivateKey)).toUtf8());
+    const QString expected = SandboxSigning::md5Hex((SandboxSigning::paramText(params) + QLatin1String(kLocationPrivateKey)).toUtf8());
     if (params.value(QStringLiteral("key")).isEmpty() || sig != expected)
         return WebAnswer::json(QJsonObject{{QStringLiteral("status"), QStringLiteral("0")},
                                            {QStringLiteral("info"), QStringLiteral("INVALID_USER_SIGNATURE")}});

@@ -51,7 +51,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption httpPort(QStringLiteral("http-port"), QStringLiteral("HTTP port (0 = any free port)."), QStringLiteral("port"), QStringLiteral("0"));
     const QCommandLineOption tcpPort(QStringLiteral("tcp-port"), QStringLiteral("Classroom TCP port (0 = any)."), QStringLiteral("port"), QStringLiteral("0"));
     const QCommandLineOption udpPort(QStringLiteral("udp-port"), QStringLiteral("Classroom UDP port (0 = any)."), QStringLiteral("port"), QStringLiteral("0"));
-    const QCommandLineOption extra(QStringLiteral("extra-address"), QStringLiteral("Another classroom listener address, e.g. 127.0.0.2 (repeatable)."), QStringLiteral("address"));
+    const QCommandLineOption extra(QStringLiteral("extra-address"), QStringLiteral("Another classroom listener address, e.g. 127.0.0.2, or with its own ports 127.0.0.2:5122:5120 (repeatable)."), QStringLiteral("address"));
     const QCommandLineOption syncBatch(QStringLiteral("sync-batch"), QStringLiteral("History entries per synchronize answer."), QStringLiteral("n"), QStringLiteral("20"));
     const QCommandLineOption environment(QStringLiteral("write-environment"), QStringLiteral("Write the environment file (path to Dazod.dll)."), QStringLiteral("path"));
     const QCommandLineOption launch(QStringLiteral("write-launch"), QStringLiteral("Write courware.ini for classroom into this directory."), QStringLiteral("dir"));
@@ -66,7 +66,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption verbose(QStringLiteral("verbose"), QStringLiteral("Log request headers and answers too."));
     const QCommandLineOption latestVersion(QStringLiteral("latest-version"), QStringLiteral("Version code the update check reports, e.g. 40200; \"40200:force\" forces the update."), QStringLiteral("code"));
     const QCommandLineOption hostile(QStringLiteral("hostile"), QStringLiteral("Answer as a hostile web service of this kind (repeatable): %1.").arg(HostileWeb::kinds().join(QStringLiteral(", "))), QStringLiteral("kind"));
-    parser.addOptions({httpPort, tcpPort, udpPort, extra, syncBatch, environment, launch, udpLaunch, bot, fault, verbose, noTeacherMedia, supplierSwitch, latestVersion, hostile});
+    const QCommandLineOption refuse(QStringLiteral("refuse"), QStringLiteral("Answer this API route with \"result\":\"fail\" after the checks, e.g. /log/logUpload (repeatable)."), QStringLiteral("route"));
+    parser.addOptions({httpPort, tcpPort, udpPort, extra, syncBatch, environment, launch, udpLaunch, bot, fault, verbose, noTeacherMedia, supplierSwitch, latestVersion, hostile, refuse});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -87,13 +88,28 @@ int main(int argc, char *argv[])
     options.udpPort = port(udpPort);
     options.syncBatchSize = qMax(1, parser.value(syncBatch).toInt());
     options.mediaTeacher = !parser.isSet(noTeacherMedia);
-    for (const QString &address : parser.values(extra)) {
-        const QHostAddress host(address);
-        if (host.isNull() || !host.isLoopback()) {
-            err << "sandbox: --extra-address must be a loopback address: " << address << Qt::endl;
+    struct PortedListener
+    {
+        QHostAddress address;
+        quint16 tcpPort;
+        quint16 udpPort;
+    };
+    QList<PortedListener> portedListeners;
+    for (const QString &setting : parser.values(extra)) {
+        const QStringList parts = setting.split(QLatin1Char(':'));
+        const QHostAddress host(parts.first());
+        bool tcpOk = true;
+        bool udpOk = true;
+        const uint tcp = parts.size() > 1 ? parts.at(1).toUInt(&tcpOk) : 0;
+        const uint udp = parts.size() > 2 ? parts.at(2).toUInt(&udpOk) : 0;
+        if (host.isNull() || !host.isLoopback() || parts.size() > 3 || !tcpOk || !udpOk || tcp > 65535 || udp > 65535) {
+            err << "sandbox: --extra-address must be a loopback address with optional ports: " << setting << Qt::endl;
             return 2;
         }
-        options.extraAddresses << host;
+        if (parts.size() > 1)
+            portedListeners.append({host, quint16(tcp), quint16(udp)});
+        else
+            options.extraAddresses << host;
     }
 
     ClassroomServer::Faults faults;
@@ -146,6 +162,11 @@ int main(int argc, char *argv[])
         err << "sandbox: cannot open the ports" << Qt::endl;
         return 1;
     }
+    for (const PortedListener &l : portedListeners)
+        if (sandbox.addClassroomListener(l.address, l.tcpPort, l.udpPort) < 0)
+            err << "sandbox: no classroom listener on " << l.address.toString() << ':' << l.tcpPort << Qt::endl;
+    for (const QString &route : parser.values(refuse))
+        sandbox.web()->setRefused(route, true);
     if (parser.isSet(latestVersion)) {
         const QStringList parts = parser.value(latestVersion).split(QLatin1Char(':'));
         sandbox.web()->setLatestVersion(parts.first(), parts.value(1) == QLatin1String("force") ? 1 : 0);

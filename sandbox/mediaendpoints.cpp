@@ -1,6 +1,6 @@
 #include "mediaendpoints.h"
 
-#include "signing.h"
+#include "signingrule.h"
 
 #include <QJsonObject>
 
@@ -8,12 +8,12 @@ namespace MediaKeys {
 
 QString channelKey(const QString &channelName, const QString &userId)
 {
-    return QStringLiteral("key-") + Signing::md5Hex((channelName + QLatin1Char('|') + userId).toUtf8()).left(16);
+    return QStringLiteral("key-") + SandboxSigning::md5Hex((channelName + QLatin1Char('|') + userId).toUtf8()).left(16);
 }
 
 QString mediaSignature(const QString &key)
 {
-    return QStringLiteral("sig-") + Signing::md5Hex(key.toUtf8()).left(24);
+    return QStringLiteral("sig-") + SandboxSigning::md5Hex(key.toUtf8()).left(24);
 }
 
 } // namespace MediaKeys

@@ -1,6 +1,9 @@
 #include "signingrule.h"
 
-#include "signing.h"
+#include <QCryptographicHash>
+#include <QStringList>
+
+#include <algorithm>
 
 SigningRule SigningRule::unsigned_(Source source)
 {
@@ -25,13 +28,40 @@ SigningRule SigningRule::query(Digest digest, Encoding encoding, bool tokenRequi
     return rule;
 }
 
+namespace SandboxSigning {
+
+QString paramText(const QMap<QString, QString> &params)
+{
+    QStringList keys;
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        keys << it.key();
+    // Sorted here by the code units themselves rather than trusting a container's order.
+    std::sort(keys.begin(), keys.end(), [](const QString &a, const QString &b) {
+        return std::lexicographical_compare(a.utf16(), a.utf16() + a.size(), b.utf16(), b.utf16() + b.size());
+    });
+    QString text;
+    for (const QString &key : keys) {
+        if (!text.isEmpty())
+            text += QLatin1Char('&');
+        text += key + QLatin1Char('=') + params.value(key);
+    }
+    return text;
+}
+
+QString md5Hex(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+}
+
+} // namespace SandboxSigning
+
 namespace SigningCheck {
 
 QByteArray textBytes(const Params &params, SigningRule::Encoding encoding, bool latin1)
 {
     Params unsignedParams = params;
     unsignedParams.remove(QStringLiteral("sign"));
-    const QString text = Signing::paramText(unsignedParams);
+    const QString text = SandboxSigning::paramText(unsignedParams);
     if (encoding == SigningRule::Encoding::Latin1 || (encoding == SigningRule::Encoding::Utf8OrLatin1 && latin1))
         return text.toLatin1();
     return text.toUtf8();
@@ -39,7 +69,7 @@ QByteArray textBytes(const Params &params, SigningRule::Encoding encoding, bool 
 
 QString expectedSign(SigningRule::Digest digest, const QByteArray &bytes)
 {
-    const QString hex = Signing::md5Hex(bytes);
+    const QString hex = SandboxSigning::md5Hex(bytes);
     return digest == SigningRule::Digest::Upper ? hex.toUpper() : hex;
 }
 

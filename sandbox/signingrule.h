@@ -27,6 +27,18 @@ struct SigningRule
     static SigningRule query(Digest digest, Encoding encoding, bool tokenRequired = true);
 };
 
+// The service's side of the signing rule, written apart from the programs'
+// own signing code so that a mistake shared by both cannot pass unseen: the
+// parameters sorted by key (UTF-16 code units, case-sensitive), each as
+// key=value with nothing escaped, joined by "&"; the signature is the MD5
+// digest of that text's bytes in hexadecimal. No secret takes part.
+namespace SandboxSigning {
+
+QString paramText(const QMap<QString, QString> &params);
+QString md5Hex(const QByteArray &bytes); // lower-case
+
+} // namespace SandboxSigning
+
 namespace SigningCheck {
 
 using Params = QMap<QString, QString>;

@@ -257,15 +257,29 @@ WebAnswer lessonComment(const WebRequest &, WebService &)
 
 // --- Lobby: reminders and mini lessons ----------------------------------
 
-WebAnswer reminders(const WebRequest &, WebService &service)
+WebAnswer reminders(const WebRequest &r, WebService &service)
 {
-    const QJsonArray list = service.data()->reminders();
-    return WebAnswer::success(QJsonObject{{QStringLiteral("remindList"), list}, {QStringLiteral("total"), list.size()}});
+    // Ten to a page; "total" counts them all.
+    constexpr int pageSize = 10;
+    const QJsonArray all = service.data()->reminders();
+    const int page = qMax(1, param(r, "pageIndex").toInt());
+    QJsonArray list;
+    for (int i = (page - 1) * pageSize; i < qMin(all.size(), page * pageSize); ++i)
+        list.append(all.at(i));
+    return WebAnswer::success(QJsonObject{{QStringLiteral("remindList"), list}, {QStringLiteral("total"), all.size()}});
 }
 
 WebAnswer plainSuccess(const WebRequest &, WebService &)
 {
     return WebAnswer::success();
+}
+
+// Not part of the service: lets a test put a new reminder on the server.
+WebAnswer addReminder(const WebRequest &r, WebService &service)
+{
+    const QString title = param(r, "title");
+    const QString id = service.data()->addReminder(title.isEmpty() ? QStringLiteral("新提醒") : title);
+    return WebAnswer::success(QJsonObject{{QStringLiteral("id"), id}});
 }
 
 WebAnswer remindTag(const WebRequest &r, WebService &service)
@@ -299,10 +313,11 @@ WebAnswer miniGo(const WebRequest &r, WebService &service)
                                           {QStringLiteral("url"), service.data()->httpBase() + QStringLiteral("/classAssignment")}});
 }
 
-WebAnswer miniNotice(const WebRequest &, WebService &)
+WebAnswer miniNotice(const WebRequest &, WebService &service)
 {
-    return WebAnswer::success(QJsonObject{{QStringLiteral("isShow"), 0},
-                                          {QStringLiteral("executionPlanId"), QString()},
+    const QString plan = service.data()->startingMiniLesson();
+    return WebAnswer::success(QJsonObject{{QStringLiteral("isShow"), plan.isEmpty() ? 0 : 1},
+                                          {QStringLiteral("executionPlanId"), plan},
                                           {QStringLiteral("handleStatus"), 0}});
 }
 
@@ -363,6 +378,7 @@ QList<WebService::Endpoint> standardEndpoints()
         {QStringLiteral("/lesson/getLessonComment"), upperForm, lessonComment},
         {QStringLiteral("/app/student/remind"), upperForm, reminders},
         {QStringLiteral("/app/student/remind/tag"), upperForm, remindTag},
+        {QStringLiteral("/sandbox/addReminder"), plain, addReminder},
         {QStringLiteral("/marketing/app/api/s/course/list"), commonParams, miniCourses},
         {QStringLiteral("/marketing/app/api/s/course/info"), commonParams, miniCourse},
         {QStringLiteral("/marketing/app/api/s/myclass"), commonParams, miniCourses},

@@ -139,6 +139,14 @@ int WebService::latestIsForce() const
     return m_latestIsForce;
 }
 
+void WebService::setRefused(const QString &route, bool refused)
+{
+    QMutexLocker lock(&m_mutex);
+    m_refused.removeAll(route);
+    if (refused)
+        m_refused << route;
+}
+
 QList<WebRequest> WebService::requests() const
 {
     QMutexLocker lock(&m_mutex);
@@ -252,6 +260,7 @@ void WebService::handle(const httplib::Request &req, httplib::Response &res)
     WebAnswer answer;
     Endpoint endpoint;
     bool found = false;
+    bool refused = false;
     {
         QMutexLocker lock(&m_mutex);
         QString matched;
@@ -259,6 +268,7 @@ void WebService::handle(const httplib::Request &req, httplib::Response &res)
             endpoint = *e;
             r.route = matched;
             found = true;
+            refused = m_refused.contains(matched);
         }
     }
     if (!found) {
@@ -285,6 +295,9 @@ void WebService::handle(const httplib::Request &req, httplib::Response &res)
         } else if (endpoint.rule.tokenRequired && token != m_data->account().token) {
             r.verdict = QStringLiteral("token error");
             answer = WebAnswer::fail(QStringLiteral("token error"));
+        } else if (refused) {
+            r.verdict = QStringLiteral("refused");
+            answer = WebAnswer::fail(QStringLiteral("refused"));
         } else {
             r.verdict = QStringLiteral("ok");
             r.signatureChecked = endpoint.rule.digest != SigningRule::Digest::None;

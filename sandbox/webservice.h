@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMutex>
 #include <QObject>
+#include <QStringList>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -58,6 +59,10 @@ public:
     QString latestVersion() const;
     int latestIsForce() const;
 
+    // A refused route still checks signature and token, then answers
+    // "result":"fail" ("refused"), as a service that will not take the request.
+    void setRefused(const QString &route, bool refused);
+
     QList<WebRequest> requests() const;
     QList<WebRequest> requests(const QString &route) const;
     void clearRequests();
@@ -93,5 +98,6 @@ private:
     QJsonArray m_serverList;
     QString m_latestVersionCode = QStringLiteral("40113");
     int m_latestIsForce = 0;
+    QStringList m_refused;
     qint64 m_nextId = 1;
 };

@@ -125,15 +125,28 @@ void UiDriver::onReadyRead(QLocalSocket *socket)
     }
 }
 
-QQuickItem *UiDriver::findItem(const QString &name, QQuickWindow **window) const
+QQuickItem *UiDriver::findItem(const QString &path, QQuickWindow **window) const
 {
+    // "outer/inner": inner below outer, for names that delegates repeat
+    // ("lessonCard_300101/mainLessonButton").
+    const QStringList names = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (names.isEmpty())
+        return nullptr;
+    const QString name = names.constLast();
+    QQuickItem *scope = nullptr;
+    QQuickWindow *scopeWindow = nullptr;
+    if (names.size() > 1) {
+        scope = findItem(QStringList(names.mid(0, names.size() - 1)).join(QLatin1Char('/')), &scopeWindow);
+        if (!scope)
+            return nullptr;
+    }
     // A visible match wins over a hidden one of the same name (pop-overs and
     // delegates reuse names).
     QQuickItem *hidden = nullptr;
     QQuickWindow *hiddenWindow = nullptr;
-    const auto windows = visibleQuickWindows();
+    const auto windows = scope ? QList<QQuickWindow *>{scopeWindow} : visibleQuickWindows();
     for (QQuickWindow *candidate : windows) {
-        QList<QQuickItem *> pending{candidate->contentItem()};
+        QList<QQuickItem *> pending{scope ? scope : candidate->contentItem()};
         while (!pending.isEmpty()) {
             QQuickItem *item = pending.takeFirst();
             if (item->objectName() == name) {

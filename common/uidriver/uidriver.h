@@ -28,6 +28,8 @@ class QQuickWindow;
 //   prop <name> <property>          the property's value as text
 //   grab <file> [name]              the window (holding the item) saved as PNG
 //   pixel <x> <y>                   "ok #aarrggbb" of the top visible window
+// A <name> may be a path "outer/inner" (any depth): the item named inner
+// below the one named outer, for names that list delegates repeat.
 class UiDriver final : public QObject
 {
     Q_OBJECT

@@ -8,8 +8,12 @@
 namespace LobbyDiagnostics {
 
 void registerQmlTypes();
-// Initialises the reporter (user type "stu") and reports the launch, which
-// took launchSeconds whole seconds.
+// Initialises the reporter with an empty configuration and the user type "stu".
+void initReporter();
+// Logs, once, which checks the installation has not set up (no network test
+// host: no delay check; no collector: no quality reports).
+void logSetUp(const QString &environmentFile = QString());
+// Reports the launch, which took launchSeconds whole seconds.
 void reportLaunch(const QString &appVersion, qint64 launchSeconds);
 
 } // namespace LobbyDiagnostics

@@ -14,6 +14,9 @@ PingThreadManager::PingThreadManager(QObject *parent, PingRunner *runner)
 
 PingThreadManager::~PingThreadManager()
 {
+    // Its owner is going (the device test closed): do not hold the window
+    // until the ping's echoes are in.
+    cancel();
     wait();
 }
 
@@ -43,7 +46,9 @@ int PingThreadManager::lastNumber(const QString &address)
 
 void PingThreadManager::run()
 {
-    const QString text = m_runner->ping(m_target, m_count.toInt(), kWaitMs);
+    const QString text = m_runner->pingUnless(m_target, m_count.toInt(), kWaitMs, m_cancelled);
+    if (m_cancelled)
+        return;
     const QStringList parts = summaryParts(text);
     if (parts.isEmpty()) {
         qDebug() << "===ping::fail====" << m_mode;

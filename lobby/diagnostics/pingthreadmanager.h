@@ -3,6 +3,8 @@
 #include <QString>
 #include <QThread>
 
+#include <atomic>
+
 class PingRunner;
 
 // One ping of the lobby's network checks, on its own thread: the service
@@ -21,6 +23,8 @@ public:
 
     // Stores the values and starts the thread with inherited priority.
     void startPing(const QString &target, int mode, const QString &count);
+    // Asks a running ping to give up; the thread then ends without reporting.
+    void cancel() { m_cancelled = true; }
     QString target() const { return m_target; }
     int mode() const { return m_mode; }
 
@@ -47,4 +51,5 @@ private:
     QString m_target;
     QString m_count;
     int m_mode = ServiceDelay;
+    std::atomic_bool m_cancelled{false};
 };

@@ -38,8 +38,6 @@ PingThreadManagerAdapter::PingThreadManagerAdapter(const Settings &settings, QOb
         if (m_settings.fixedGateway.isEmpty())
             m_settings.fixedGateway = file.fixedGateway;
     }
-    if (m_settings.serviceHost.isEmpty())
-        qDebug() << "PingThreadManagerAdapter: no network test host is installed, the delay check is off";
     m_gateway = findGateway();
 
     connect(m_delayTimer, &QTimer::timeout, this, &PingThreadManagerAdapter::getPingIpNet);
@@ -52,7 +50,12 @@ PingThreadManagerAdapter::~PingThreadManagerAdapter()
 {
     m_delayTimer->stop();
     m_statusTimer->stop();
-    // The workers are children: each waits for its ping in its destructor.
+    // The workers are children and wait for their threads when deleted: ask
+    // them all to give up first, so that closing the device test during a
+    // scan does not hold the window until every ping is answered.
+    const auto workers = findChildren<PingThreadManager *>(QString(), Qt::FindDirectChildrenOnly);
+    for (PingThreadManager *worker : workers)
+        worker->cancel();
 }
 
 QString PingThreadManagerAdapter::findGateway() const
@@ -123,7 +126,8 @@ void PingThreadManagerAdapter::getCurrentInternetStatus()
 
 void PingThreadManagerAdapter::getInternetStatus()
 {
-    QString name = PingPlatform::firstActiveInterfaceName();
+    QString name = m_settings.interfaceNameLookup ? m_settings.interfaceNameLookup()
+                                                  : PingPlatform::firstActiveInterfaceName();
     name.remove(QLatin1Char('#'));
     emit sigCurrentInternetStatus(PingPlatform::isWireless(name) ? 3 : 4);
 

@@ -24,6 +24,7 @@ public:
         bool readEnvironmentFile = true;  // take host and gateway from "Dazod.dll" when unset
         QString environmentFile;          // beside the program when empty
         std::function<QString()> gatewayLookup; // the platform's default gateway when empty
+        std::function<QString()> interfaceNameLookup; // the first running interface's name when empty
         PingRunner *runner = nullptr;     // the shared runner when null
         int delayIntervalMs = 5000;
         int statusIntervalMs = 60000;
@@ -33,11 +34,15 @@ public:
     explicit PingThreadManagerAdapter(const Settings &settings, QObject *parent = nullptr);
     ~PingThreadManagerAdapter() override;
 
+    // False when the installation names no network test host: the delay is never measured.
+    Q_PROPERTY(bool delayCheckSetUp READ delayCheckSetUp CONSTANT)
+
     Q_INVOKABLE void getCurrentInternetStatus();
     Q_INVOKABLE void getRoutingDeviceNumber();
 
     QString gateway() const { return m_gateway; }
     QString serviceHost() const { return m_settings.serviceHost; }
+    bool delayCheckSetUp() const { return !m_settings.serviceHost.isEmpty(); }
     int deviceCount() const { return m_deviceCount; }
     bool isScanning() const { return m_scanning; }
 

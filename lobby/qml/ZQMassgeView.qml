@@ -15,6 +15,8 @@ Item {
     signal showMessage(string text)
     signal openWebPage(string url)
     signal closeRequested()
+    // Reminders were marked read: the window asks the service for its count again.
+    signal remindersRead()
 
     // Reminders of the list type, as the service pages them.
     readonly property int remindType: 1
@@ -95,7 +97,7 @@ Item {
             reminders.setProperty(indexes[j], "read", true);
         unreadCount = Math.max(0, unreadCount - ids.length);
         // The window's message count follows the service's answer to its own request.
-        remindManager.getRemind(2, 1);
+        remindersRead();
     }
 
     function markAllRead() {

@@ -10,10 +10,13 @@ Item {
     property int netStatus: -1
     property int netValue: 0
     property int internetStatus: 0
+    // False when the installation sets up no delay check: nothing will be measured.
+    property bool checkSetUp: true
     property color textColor: "white"
     readonly property var gradeTexts: ["无响应", "差", "一般", "良好"]
     readonly property var gradeColors: ["#ff4d4f", "#ff4d4f", "#ffc53d", "#52c41a"]
-    readonly property string statusText: netStatus < 0 ? "检测中"
+    readonly property string statusText: !checkSetUp ? "网络检测未设置"
+                                          : netStatus < 0 ? "检测中"
                                           : gradeTexts[netStatus] + (netStatus > 0 ? " " + netValue + "ms" : "")
     signal clicked()
 

@@ -118,6 +118,7 @@ Rectangle {
                     color: nav.currentIndex === index ? "white" : Theme.errorColor
                     Text {
                         id: badgeText
+                        objectName: "messageCountText"
                         anchors.centerIn: parent
                         text: nav.messageCount > 99 ? "99+" : nav.messageCount
                         font.pixelSize: 11

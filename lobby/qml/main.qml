@@ -35,6 +35,11 @@ Window {
     property bool leaveRemindShown: false
     property bool autoLoginDone: false
     property int messageCount: 0
+    // Set while the window's own count request runs: the reminder manager is
+    // shared with the reminder page, whose page loads must not set the count.
+    property bool countRequestPending: false
+    // The mini lesson about to start, from the tips poll ({} when none).
+    property var enterClassTipsData: ({})
     property bool signingIn: false
 
     // Network state
@@ -129,10 +134,29 @@ Window {
         lessonManager.setUserType(isStudentUser)
         currentPage = 0
         pageRepeater.itemAt(0).reload()
-        remindManager.getRemind(2, 1)
+        refreshMessageCount()
         showMain()
+        // The mini-lesson tips poll runs every 20 s; ask once now, after the main screen is up.
+        Qt.callLater(miniLessonManager.getEnterClassTips)
         if (!isStudentUser)
             showParentRemind()
+    }
+    // The message count: unread reminders of the first page the service sends
+    // for the window's own request or for the reminder poll.
+    function refreshMessageCount() {
+        countRequestPending = true
+        remindManager.getRemind(2, 1)
+        countRequestPending = false
+    }
+    function applyMessageCount(data) {
+        if (!data || data.remindList === undefined)
+            return
+        var list = data.remindList || []
+        var unread = 0
+        for (var i = 0; i < list.length; ++i)
+            if (Number(list[i].isRead || 0) === 0)
+                ++unread
+        messageCount = unread
     }
     function showParentRemind() {
         if (parentRemindShown)
@@ -236,6 +260,8 @@ Window {
             item.enteringLesson.connect(function (text) { classInto.text = text; classInto.open() })
         if (item.leaveRulesShown)
             item.leaveRulesShown.connect(function () { root.leaveRemindShown = true })
+        if (item.remindersRead)
+            item.remindersRead.connect(root.refreshMessageCount)
         if (item.askForLeave)
             item.askForLeave.connect(function (lesson) { leaveDialog.openWith({ "lessonInfo": lesson }) })
     }
@@ -274,14 +300,13 @@ Window {
     }
     ZQMassgeRemindManager {
         id: remindManagerObject
-        onRemindChange: {
-            var list = remindData.remindList || []
-            var unread = 0
-            for (var i = 0; i < list.length; ++i)
-                if (Number(list[i].isRead || 0) === 0)
-                    ++unread
-            if (remindData.remindList !== undefined)
-                root.messageCount = unread
+        onRemindChange: if (root.countRequestPending) root.applyMessageCount(remindData)
+        onRemindNewChange: {
+            if (root.currentScreen !== "main")
+                return
+            root.applyMessageCount(remindNew)
+            if (root.currentPage === 4)
+                root.refreshCurrentPage()
         }
         onSigStageInfo: { root.stageType = netType; root.stageInfo = stageInfo }
     }
@@ -308,6 +333,7 @@ Window {
     }
     ZQMiniLessonManager {
         id: miniLessonManagerObject
+        onEnterClassTips: root.enterClassTipsData = (tipsData && Number(tipsData.isShow || 0) === 1) ? tipsData : ({})
     }
     PingThreadManagerAdapter {
         id: networkCheck
@@ -419,6 +445,7 @@ Window {
                 spacing: 14
                 ZQMenuSetting {
                     anchors.verticalCenter: parent.verticalCenter
+                    checkSetUp: networkCheck.delayCheckSetUp
                     netStatus: root.netStatus
                     netValue: root.netValue
                     internetStatus: root.internetStatus
@@ -545,6 +572,48 @@ Window {
             }
         }
 
+        // A mini lesson about to start: shown on the schedule page only.
+        Rectangle {
+            id: enterClassTipsBar
+            objectName: "enterClassTipsBar"
+            visible: root.currentPage === 0 && root.enterClassTipsData.isShow !== undefined
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.margins: 16
+            width: tipsRow.width + 32
+            height: 44
+            radius: 6
+            color: Theme.surfaceColor
+            border.color: Theme.mainColor
+            Row {
+                id: tipsRow
+                anchors.centerIn: parent
+                spacing: 12
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "您的小班课即将开始，请做好上课准备"
+                    font.pixelSize: Theme.fontNormal
+                    color: Theme.mainColor
+                }
+                Text {
+                    objectName: "enterClassTipsGo"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "去上课"
+                    font.pixelSize: Theme.fontNormal
+                    font.underline: true
+                    color: Theme.mainColor
+                    MouseArea {
+                        anchors.fill: parent
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: {
+                            root.currentPage = 3
+                            pageRepeater.itemAt(3).reload()
+                        }
+                    }
+                }
+            }
+        }
+
         // A click anywhere else closes the account menu.
         MouseArea {
             anchors.fill: parent
@@ -564,7 +633,7 @@ Window {
             onExitProgram: exitTips.open()
             onChangePassword: passwordDialog.openWith({})
             onTestDevices: deviceDialog.openWith({})
-            onUploadLog: { root.accountManager.doUplaodLogFile(); notice.show("日志已上传") }
+            onUploadLog: notice.show(root.accountManager.doUplaodLogFile() ? "日志已上传" : "日志上传失败，请稍后重试")
         }
     }
 

@@ -200,10 +200,12 @@ QString ZQAccountManagerAdapter::getUserId()
     return m_manager->getUserId();
 }
 
-void ZQAccountManagerAdapter::doUplaodLogFile()
+bool ZQAccountManagerAdapter::doUplaodLogFile()
 {
     DebugLog *log = DebugLog::instance();
-    log->doUpgrade_LocalLogInfo_To_Server_Once(log->logPath());
+    // Start-up set the upload up before anyone signed in: use the current student's token.
+    log->setUploadToken(LobbyGlobals::instance().token);
+    return log->doUpgrade_LocalLogInfo_To_Server_Once(log->logPath());
 }
 
 bool ZQAccountManagerAdapter::isCheckingStatus() const

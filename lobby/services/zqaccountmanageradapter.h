@@ -34,7 +34,8 @@ public:
     Q_INVOKABLE QJsonObject getLeaveLastCount();
     Q_INVOKABLE int getValuationResult();
     Q_INVOKABLE QString getUserId();
-    Q_INVOKABLE void doUplaodLogFile();
+    // Uploads the day's log once; true when the service took it.
+    Q_INVOKABLE bool doUplaodLogFile();
 
     bool isCheckingStatus() const;
 

@@ -208,17 +208,27 @@ void ZQLessonManagerAdapter::lookUpCloudServer()
         const QString address = LobbyCrypto::resolvedAddress(resolved);
         qDebug() << "ZQLessonManagerAdapter::lookUpCloudServer: HTTP-DNS" << m_address << "->" << address;
         if (address.isEmpty()) {
-            // No usable answer: the installation's own server still lets the lesson run.
-            m_address = m_client->fallbackClassroomAddress();
+            // No usable answer: the installation's own server, with its own
+            // ports (the cloud server's belong to the host that was not found).
+            const QString host = m_address;
+            useFallbackServer();
+            qDebug().noquote() << QStringLiteral("ZQLessonManagerAdapter::lookUpCloudServer: HTTP-DNS gave no address for %1, "
+                                                 "using the fallback classroom server %2 ports %3/%4")
+                                      .arg(host, m_address, m_port, m_udpPort);
         } else {
             m_address = address;
         }
     } else {
-        m_address = m_client->fallbackClassroomAddress();
-        m_port = str(kFallbackPort);
-        m_udpPort = str(kFallbackUdpPort);
+        useFallbackServer();
     }
     launchLiveClassroom();
+}
+
+void ZQLessonManagerAdapter::useFallbackServer()
+{
+    m_address = m_client->fallbackClassroomAddress();
+    m_port = str(kFallbackPort);
+    m_udpPort = str(kFallbackUdpPort);
 }
 
 void ZQLessonManagerAdapter::launchLiveClassroom()

@@ -66,6 +66,8 @@ private:
     // Step 5 of entering: the classroom server, then the launch.
     void lookUpCloudServer();
     void launchLiveClassroom();
+    // The installation's classroom server with its own ports.
+    void useFallbackServer();
     // Downloads the trail into dir; the name of the ".encrypt" file or "" when none could be had.
     QString fetchTrail(const QString &dir, const QString &trailId, const QString &number);
 

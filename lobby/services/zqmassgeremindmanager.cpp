@@ -31,8 +31,20 @@ constexpr int kRestartExitCode = 773;
 
 } // namespace
 
+namespace {
+
+// Five minutes, unless QIRO_REMIND_POLL_MS asks for another period (end-to-end tests).
+int pollIntervalMs()
+{
+    bool ok = false;
+    const int fromEnvironment = qEnvironmentVariableIntValue("QIRO_REMIND_POLL_MS", &ok);
+    return ok && fromEnvironment > 0 ? fromEnvironment : 300000;
+}
+
+} // namespace
+
 ZQMassgeRemindManager::ZQMassgeRemindManager(QObject *parent)
-    : ZQMassgeRemindManager(nullptr, 300000, parent)
+    : ZQMassgeRemindManager(nullptr, pollIntervalMs(), parent)
 {
 }
 
@@ -136,7 +148,13 @@ void ZQMassgeRemindManager::updateStage(int netType, QString stageInfo)
 {
     qDebug() << "ZQMassgeRemindManager::updateStage" << netType << stageInfo;
     // An installed (read-only) environment file gets a per-user copy that takes the change.
-    Environment::writeStage(ProgramFiles::writableCopy(m_client->environmentFile()), netType, stageInfo);
+    const QString file = ProgramFiles::writableCopy(m_client->environmentFile());
+    if ((netType == 0 || netType == 1) && !Environment::writeStage(file, netType, stageInfo)) {
+        // Restarting now would come back in the old environment: say so and change nothing.
+        qDebug() << "ZQMassgeRemindManager::updateStage cannot write" << file;
+        UserNotice::critical(UserNotice::productName(), QStringLiteral("配置失败, 文件: %1 无法写入.").arg(file));
+        return;
+    }
     for (const char *program : {"tutorlive", "classroom", "player", "auditlive"})
         programEnder()(QLatin1String(program));
     UserNotice::information(UserNotice::productName(), QStringLiteral("配置成功, 程序将自动重启."));

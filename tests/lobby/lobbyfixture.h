@@ -11,6 +11,7 @@
 #include "sandbox.h"
 #include "services/zqaccountmanager.h"
 #include "services/zqhttpclient.h"
+#include "standinprogram.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,12 +65,7 @@ public:
     // A stand-in for an outside program: a script that writes its arguments, one per line, beside itself.
     void installProgram(const QString &name)
     {
-        const QString path = binDir() + QLatin1Char('/') + name;
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write("#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"$0.args\"\n");
-        file.close();
-        QVERIFY(file.setPermissions(file.permissions() | QFileDevice::ExeOwner));
+        QVERIFY(StandInProgram::write(binDir() + QLatin1Char('/') + name));
     }
     void removeProgram(const QString &name)
     {
@@ -78,13 +74,7 @@ public:
     }
     QStringList programArguments(const QString &name) const
     {
-        QFile file(binDir() + QLatin1Char('/') + name + QStringLiteral(".args"));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-        if (!lines.isEmpty() && lines.last().isEmpty())
-            lines.removeLast();
-        return lines;
+        return StandInProgram::arguments(binDir() + QLatin1Char('/') + name);
     }
 
     QString binDir() const { return m_root.filePath(QStringLiteral("bin")); }

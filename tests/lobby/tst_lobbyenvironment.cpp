@@ -150,6 +150,27 @@ private slots:
         QCOMPARE(exits, QList<int>{773});
     }
 
+    // A file that cannot be written: the student is told, nothing is ended and
+    // the lobby does not restart into the old environment.
+    void switchThatCannotWriteRestartsNothing()
+    {
+        QTemporaryDir dir;
+        QFile blocker(dir.filePath(QStringLiteral("notADirectory")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString path = blocker.fileName() + QStringLiteral("/Dazod.dll");
+        QStringList ended;
+        QList<int> exits;
+        ZQMassgeRemindManager::setProgramEnder([&ended](const QString &name) { ended << name; });
+        ZQMassgeRemindManager::setLoopExit([&exits](int code) { exits << code; });
+        ZQHttpClient client(path);
+        ZQMassgeRemindManager reminders(&client, 3600000);
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^UserNotice::critical .*配置失败")));
+        reminders.updateStage(0, QStringLiteral("stage-"));
+        QVERIFY(ended.isEmpty());
+        QVERIFY(exits.isEmpty());
+    }
+
 private:
     LobbyFixture m_fixture;
 };

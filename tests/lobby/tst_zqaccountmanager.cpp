@@ -1,3 +1,4 @@
+#include "debuglog.h"
 #include "lobbyfixture.h"
 #include "services/zqaccountmanageradapter.h"
 
@@ -224,9 +225,9 @@ private slots:
     {
         QVERIFY(m_fixture.signIn());
         ZQAccountManager *manager = m_fixture.account();
-        const int status = manager->getValuationResult();
-        QVERIFY(status >= 0 && status <= 4);
-        QVERIFY(!manager->getUserId().isEmpty());
+        // The service's latest record (4102, five days old) is the published result.
+        QCOMPARE(manager->getValuationResult(), 4);
+        QCOMPARE(manager->getUserId(), QStringLiteral("4102"));
         const QJsonObject count = manager->getLeaveLastCount();
         QVERIFY(count.contains(QLatin1String("leaveCount")));
         const DemoData::Lesson future = m_fixture.sandbox().data()->lessons().last();
@@ -242,6 +243,38 @@ private slots:
         QCOMPARE(changed.count(), 2);
         for (const auto &r : m_fixture.web()->requests())
             QVERIFY2(r.verdict == QLatin1String("ok"), qPrintable(r.route + QLatin1Char(' ') + r.verdict));
+    }
+
+    // Start-up sets the log upload up before anyone signs in; the menu's upload
+    // must still carry the token of the student signed in since, and say
+    // whether the service took the file.
+    void logUploadCarriesTheSignedInToken()
+    {
+        DebugLog::UploadSettings upload;
+        upload.apiHost = m_fixture.client()->getRunUrl(1);
+        upload.apiVersion = LobbyGlobals::instance().apiVersion;
+        upload.appVersion = LobbyGlobals::instance().appVersion;
+        upload.token = LobbyGlobals::instance().token;
+        upload.identifyingName = [] { return QStringLiteral("0_0"); };
+        upload.timeoutMs = 5000;
+        DebugLog *log = DebugLog::instance();
+        log->setUploadSettings(upload);
+        log->init(QStringLiteral("lobby"));
+        log->handleMessage(QtDebugMsg, QMessageLogContext(), QStringLiteral("a line worth uploading"));
+
+        QVERIFY(m_fixture.signIn());
+        ZQAccountManagerAdapter adapter(m_fixture.account(), 60000);
+        m_fixture.web()->clearRequests();
+        QVERIFY(adapter.doUplaodLogFile());
+        const auto sent = m_fixture.web()->requests(QStringLiteral("/log/logUpload"));
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().query.value(QStringLiteral("token")), m_fixture.sandbox().data()->account().token);
+        QCOMPARE(sent.first().verdict, QStringLiteral("ok"));
+
+        // A service that refuses the file: the adapter says so.
+        m_fixture.web()->setRefused(QStringLiteral("/log/logUpload"), true);
+        QVERIFY(!adapter.doUplaodLogFile());
+        m_fixture.web()->setRefused(QStringLiteral("/log/logUpload"), false);
     }
 
     void updateDownloadBlockedByADirectoryFails()

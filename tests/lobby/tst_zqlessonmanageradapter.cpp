@@ -85,10 +85,13 @@ private slots:
         QTest::addColumn<int>("cloudType");
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("location");
-        QTest::newRow("student, plain address") << true << 2 << "127.0.0.1" << "116.5000,39.5000";
-        QTest::newRow("student, HTTP-DNS") << true << 1 << "127.0.0.1" << "0,0";
-        QTest::newRow("student, fallback") << true << 0 << "127.0.0.1" << "nowhere";
-        QTest::newRow("listener") << false << 2 << "127.0.0.1" << "1,2";
+        QTest::addColumn<bool>("dnsFails");
+        QTest::newRow("student, plain address") << true << 2 << "127.0.0.1" << "116.5000,39.5000" << false;
+        QTest::newRow("student, HTTP-DNS") << true << 1 << "127.0.0.1" << "0,0" << false;
+        // The resolver gives no address: the installation's server with its own ports.
+        QTest::newRow("student, HTTP-DNS fails") << true << 1 << "127.0.0.1" << "0,0" << true;
+        QTest::newRow("student, fallback") << true << 0 << "127.0.0.1" << "nowhere" << false;
+        QTest::newRow("listener") << false << 2 << "127.0.0.1" << "1,2" << false;
     }
     void enterLiveLesson()
     {
@@ -96,7 +99,9 @@ private slots:
         QFETCH(int, cloudType);
         QFETCH(QString, address);
         QFETCH(QString, location);
+        QFETCH(bool, dnsFails);
         LobbyEndpoints::setCloudServerType(m_fixture.web(), cloudType);
+        m_fixture.web()->setRefused(QStringLiteral("/d"), dnsFails);
         LobbyGlobals::instance().location = location;
         const QString program = student ? QStringLiteral("tutorlive") : QStringLiteral("auditlive");
         m_fixture.installProgram(program);
@@ -122,7 +127,7 @@ private slots:
         const QJsonObject user = QJsonDocument::fromJson(text.mid(split + 3)).object();
         const LobbyGlobals &g = LobbyGlobals::instance();
         QCOMPARE(user.value(QLatin1String("address")).toString(), address);
-        const bool fallback = cloudType == 0;
+        const bool fallback = cloudType == 0 || dnsFails;
         QCOMPARE(user.value(QLatin1String("port")).toString(),
                  fallback ? QStringLiteral("5122") : QString::number(m_fixture.sandbox().tcpPort()));
         QCOMPARE(user.value(QLatin1String("udpPort")).toString(),
@@ -150,7 +155,9 @@ private slots:
         if (cloudType == 1)
             QCOMPARE(m_fixture.web()->requests(QStringLiteral("/d")).size(), 1);
         for (const auto &r : m_fixture.web()->requests())
-            QVERIFY2(r.verdict == QLatin1String("ok"), qPrintable(r.route + QLatin1Char(' ') + r.verdict));
+            QVERIFY2(r.verdict == QLatin1String(dnsFails && r.route == QLatin1String("/d") ? "refused" : "ok"),
+                     qPrintable(r.route + QLatin1Char(' ') + r.verdict));
+        m_fixture.web()->setRefused(QStringLiteral("/d"), false);
         m_fixture.removeProgram(program);
     }
 

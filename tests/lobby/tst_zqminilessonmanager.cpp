@@ -67,15 +67,29 @@ private slots:
         QCOMPARE(answer.value(QLatin1String("data")).toObject().value(QLatin1String("list")).toArray().size(), 1);
     }
 
+    void tips_data()
+    {
+        QTest::addColumn<QString>("startingPlan");
+        QTest::addColumn<int>("isShow");
+        QTest::newRow("nothing about to start") << QString() << 0;
+        QTest::newRow("a lesson about to start") << QStringLiteral("8101") << 1;
+    }
     void tips()
     {
+        QFETCH(QString, startingPlan);
+        QFETCH(int, isShow);
+        m_fixture.sandbox().data()->setStartingMiniLesson(startingPlan);
         ZQMiniLessonManager mini(m_fixture.client(), 50);
         QSignalSpy tips(&mini, &ZQMiniLessonManager::enterClassTips);
         QTRY_VERIFY_WITH_TIMEOUT(tips.count() >= 1, 20000);
         const QJsonObject t = tips.first().first().toJsonObject();
-        QVERIFY(t.contains(QLatin1String("isShow")));
-        QVERIFY(t.value(QLatin1String("executionPlanId")).isString());
-        QCOMPARE(mini.getDoHomeWorkTips(QStringLiteral("8001")).value(QLatin1String("handleStatus")).toInt(), 0);
+        QCOMPARE(t.value(QLatin1String("isShow")).toInt(-1), isShow);
+        QCOMPARE(t.value(QLatin1String("executionPlanId")).toString(), startingPlan);
+        QCOMPARE(t.value(QLatin1String("handleStatus")).toInt(-1), 0);
+        const QJsonObject homework = mini.getDoHomeWorkTips(QStringLiteral("8001"));
+        QCOMPARE(homework.value(QLatin1String("isShow")).toInt(-1), isShow);
+        QCOMPARE(homework.value(QLatin1String("executionPlanId")).toString(), startingPlan);
+        m_fixture.sandbox().data()->setStartingMiniLesson(QString());
     }
 
     // The 20 s tips poll never holds the window: with the service silent, the

@@ -17,6 +17,11 @@ public:
         : m_name(QStringLiteral("qiro-ui-") + QUuid::createUuid().toString(QUuid::Id128))
     {
     }
+    // Another connection to a known name (a program started by the one driven).
+    explicit UiDriverClient(const QString &name)
+        : m_name(name)
+    {
+    }
 
     QString name() const { return m_name; }
 

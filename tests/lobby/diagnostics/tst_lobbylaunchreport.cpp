@@ -41,10 +41,13 @@ private slots:
         lobby.setProcessChannelMode(QProcess::MergedChannels);
         // Another test may run its own lobby at the same moment; only one
         // copy runs at a time, so try again once that one has ended.
+        QByteArray output;
         for (int attempt = 0; attempt < 20; ++attempt) {
             lobby.start(program, QStringList());
             QVERIFY(lobby.waitForStarted(10000));
-            if (!lobby.waitForFinished(1500) || !lobby.readAll().contains("already been running"))
+            const bool ended = lobby.waitForFinished(1500);
+            output = lobby.readAll();
+            if (!ended || !output.contains("already been running"))
                 break;
             QTest::qWait(1000);
         }
@@ -62,6 +65,13 @@ private slots:
 
         lobby.kill();
         lobby.waitForFinished();
+        // The reporter is set up before the environment is read for the update
+        // check, and the collector that is set up is not reported missing.
+        output += lobby.readAll();
+        const int reporter = output.indexOf("pushUrl");
+        const int environment = output.indexOf("ZQHttpClient::getRunUrl");
+        QVERIFY2(reporter >= 0 && environment > reporter, output.constData());
+        QVERIFY(!output.contains("no quality collector"));
     }
 };
 

@@ -167,15 +167,39 @@ private slots:
         QCOMPARE(fake.callCount(), 0);
     }
 
+    void connectionTypeIsReported_data()
+    {
+        QTest::addColumn<QString>("interfaceName");
+        QTest::addColumn<int>("status");
+        QTest::newRow("wireless adapter") << "Intel(R) Wireless-AC 9560 #2" << 3;
+        QTest::newRow("cable") << "Realtek PCIe GbE Family Controller" << 4;
+    }
     void connectionTypeIsReported()
     {
+        QFETCH(QString, interfaceName);
+        QFETCH(int, status);
         FakePingRunner fake;
-        PingThreadManagerAdapter adapter(settings(&fake, QStringLiteral("127.0.0.1")));
+        PingThreadManagerAdapter::Settings s = settings(&fake, QStringLiteral("127.0.0.1"));
+        s.interfaceNameLookup = [interfaceName] { return interfaceName; };
+        PingThreadManagerAdapter adapter(s);
         QSignalSpy type(&adapter, &PingThreadManagerAdapter::sigCurrentInternetStatus);
         adapter.getCurrentInternetStatus();
         QCOMPARE(type.count(), 1);
-        const int value = type.first().first().toInt();
-        QVERIFY(value == 3 || value == 4);
+        QCOMPARE(type.first().first().toInt(), status);
+    }
+
+    // The device test closes while its scan pings slow addresses: the
+    // adapter goes at once, every running ping is given up.
+    void closingDuringAScanGivesUpThePings()
+    {
+        FakePingRunner fake;
+        fake.setDefaultAnswer(noAnswer(3), 5000);
+        auto adapter = std::make_unique<PingThreadManagerAdapter>(settings(&fake, QStringLiteral("127.0.0.1")));
+        adapter->getRoutingDeviceNumber();
+        // The first block: .2 to .20.
+        QTRY_COMPARE(fake.callCount(), 19);
+        adapter.reset();
+        QCOMPARE(fake.cancelledCount(), 19);
     }
 
 private:

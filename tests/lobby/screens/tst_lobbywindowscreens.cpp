@@ -160,6 +160,60 @@ private slots:
         QTRY_COMPARE(item(QStringLiteral("sqStatusText"))->property("text").toString(),
                      QStringLiteral("你的SQ学商测评报告已生成"));
     }
+
+    // The count follows the window's own requests and the poll, never the
+    // reminder page's loads of other pages.
+    void theMessageCountFollowsThePollNotThePages()
+    {
+        QVERIFY(signIn());
+        QObject *reminders = m_root->property("remindManager").value<QObject *>();
+        QVERIFY(reminders);
+        int unread = 0;
+        for (const QJsonValue &r : m_fixture.sandbox().data()->reminders())
+            unread += r.toObject().value(QLatin1String("isRead")).toInt() == 0 ? 1 : 0;
+        QTRY_COMPARE(m_root->property("messageCount").toInt(), unread);
+
+        // The second page (empty) as the reminder page asks for it.
+        QVERIFY(QMetaObject::invokeMethod(reminders, "getRemind", Q_ARG(int, 1), Q_ARG(int, 2)));
+        QCOMPARE(m_root->property("messageCount").toInt(), unread);
+
+        // A new reminder on the service: the next poll raises the count.
+        m_fixture.sandbox().data()->addReminder(QStringLiteral("新课程已安排"));
+        QVERIFY(QMetaObject::invokeMethod(reminders, "onSearchRmind"));
+        QTRY_COMPARE(m_root->property("messageCount").toInt(), unread + 1);
+    }
+
+    // A mini lesson about to start is announced on the schedule page only.
+    void aMiniLessonAboutToStartIsAnnouncedOnTheSchedule()
+    {
+        m_fixture.sandbox().data()->setStartingMiniLesson(QStringLiteral("7001"));
+        QVERIFY(signIn());
+        QTRY_VERIFY(shown(QStringLiteral("enterClassTipsBar")));
+        QVERIFY(click(QStringLiteral("navEntry1")));
+        QTRY_VERIFY(!shown(QStringLiteral("enterClassTipsBar")));
+        m_fixture.sandbox().data()->setStartingMiniLesson(QString());
+        QObject *mini = m_root->property("miniLessonManager").value<QObject *>();
+        QVERIFY(QMetaObject::invokeMethod(mini, "getEnterClassTips"));
+        QVERIFY(click(QStringLiteral("navEntry0")));
+        QTest::qWait(100);
+        QVERIFY(!shown(QStringLiteral("enterClassTipsBar")));
+    }
+
+    // An installation without a network test host: the indicator says that no
+    // check is set up instead of promising one.
+    void theIndicatorSaysWhenNoDelayCheckIsSetUp()
+    {
+        QSettings ini(m_fixture.environmentFile(), QSettings::IniFormat);
+        const QVariant host = ini.value(QStringLiteral("Diagnostics/netTestHost"));
+        ini.remove(QStringLiteral("Diagnostics/netTestHost"));
+        ini.sync();
+        const bool signedIn = signIn();
+        ini.setValue(QStringLiteral("Diagnostics/netTestHost"), host);
+        ini.sync();
+        QVERIFY(signedIn);
+        QTRY_COMPARE(item(QStringLiteral("networkStatusText"))->property("text").toString(),
+                     QStringLiteral("网络检测未设置"));
+    }
 };
 
 QTEST_MAIN(TestLobbyWindowScreens)

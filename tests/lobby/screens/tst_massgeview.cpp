@@ -58,6 +58,7 @@ private slots:
         QVERIFY(screen.load(QStringLiteral("ZQMassgeView.qml"), properties(&reminders)));
         QTRY_VERIFY(screen.find(QStringLiteral("remindItem_9001")));
         const QString route = QStringLiteral("/app/student/remind/tag");
+        QSignalSpy countAgain(screen.root(), SIGNAL(remindersRead()));
 
         // The reminder already read sends nothing.
         QVERIFY(screen.click(QStringLiteral("remindItem_9002")));
@@ -72,8 +73,7 @@ private slots:
         QTRY_COMPARE(screen.text(QStringLiteral("remindUnreadText")), QStringLiteral("全部已读"));
         // The service keeps the mark, and the window is asked to count again.
         QCOMPARE(m_fixture.sandbox().data()->reminders().at(0).toObject().value(QLatin1String("isRead")).toInt(), 1);
-        QCOMPARE(m_fixture.web()->requests(QStringLiteral("/app/student/remind")).last().form.value(QStringLiteral("type")),
-                 QStringLiteral("2"));
+        QCOMPARE(countAgain.count(), 1);
         QVERIFY(!screen.shown(QStringLiteral("remindMarkAllButton")) 
                 || !screen.find(QStringLiteral("remindMarkAllButton"))->isEnabled());
 
