@@ -347,7 +347,7 @@ void ZQLessonManagerAdapter::getRecorderresult(QNetworkReply *reply)
     const QString startTime = m_replayLesson.value(QLatin1String("startTime")).toString();
     const QJsonArray list = answer.value(QLatin1String("data")).toArray();
     if (list.isEmpty()) {
-        qDebug().noquote() << "ZQLessonManagerAdapter::getRecorderresult: no recording" << QString::fromUtf8(body);
+        qDebug().noquote() << "ZQLessonManagerAdapter::getRecorderresult: no recording" << QString::fromUtf8(body.left(500));
         emit sigRepeatPlayer();
         return;
     }
