@@ -109,13 +109,16 @@ BlockingResult waitForReply(QNetworkReply *reply, const TransferLimits &limits, 
 
     QByteArray body;
     bool stopped = false;
+    QObject *listener = nullptr; // the wait's own connections, if any
     const auto stop = [&](bool *flag) {
         if (stopped)
             return;
         stopped = true;
         *flag = true;
-        // Aborting emits finished; nobody listens to it any more.
-        reply->disconnect();
+        // Aborting emits finished; the wait no longer listens to it (others,
+        // such as the reply's manager, still do).
+        if (listener)
+            reply->disconnect(listener);
         reply->abort();
     };
     const auto announcedTooLarge = [&] {
@@ -134,6 +137,7 @@ BlockingResult waitForReply(QNetworkReply *reply, const TransferLimits &limits, 
 
     if (!reply->isFinished()) {
         QEventLoop loop;
+        listener = &loop;
         QTimer overall;
         overall.setSingleShot(true);
         QTimer idle;
@@ -168,6 +172,8 @@ BlockingResult waitForReply(QNetworkReply *reply, const TransferLimits &limits, 
         t_deadlines.removeLast();
         if (!reply->isFinished() && !stopped)
             stop(&result.timedOut);
+        reply->disconnect(&loop);
+        listener = nullptr;
     }
     if (!stopped)
         take();

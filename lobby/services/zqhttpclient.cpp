@@ -112,8 +112,10 @@ QByteArray ZQHttpClient::postForm(const QString &path, const Signing::Params &pa
 }
 
 QByteArray ZQHttpClient::get(const QString &url, const QMap<QByteArray, QByteArray> &headers, int timeoutMs,
-                             qint64 maxBytes, bool followRedirect, bool bodyOnError)
+                             qint64 maxBytes, bool followRedirect, bool bodyOnError, bool *complete)
 {
+    if (complete)
+        *complete = false;
     if (!enterWait(toUrl(url).path()))
         return {};
     const WaitScope scope(m_waiting);
@@ -125,7 +127,10 @@ QByteArray ZQHttpClient::get(const QString &url, const QMap<QByteArray, QByteArr
     options.maxBytes = maxBytes;
     options.followOneRedirect = followRedirect;
     options.bodyOnError = bodyOnError;
-    return BlockingGet::get(toUrl(url), options).body;
+    const BlockingResult result = BlockingGet::get(toUrl(url), options);
+    if (complete)
+        *complete = result.ok();
+    return result.body;
 }
 
 qint64 ZQHttpClient::capOf(Fetch fetch) const
@@ -146,17 +151,18 @@ int ZQHttpClient::limitOf(Fetch fetch) const
     return fetch == Fetch::Answer ? m_limits.answerMs : m_limits.downloadMs;
 }
 
-QByteArray ZQHttpClient::queryGet(const QString &url, Fetch fetch)
+QByteArray ZQHttpClient::queryGet(const QString &url, Fetch fetch, bool *complete)
 {
-    return get(url, {{"Content-Type", "application/x-www-form-urlencoded"}}, limitOf(fetch), capOf(fetch), true, false);
+    return get(url, {{"Content-Type", "application/x-www-form-urlencoded"}}, limitOf(fetch), capOf(fetch), true, false,
+               complete);
 }
 
-QByteArray ZQHttpClient::tokenGet(const QString &url, Fetch fetch)
+QByteArray ZQHttpClient::tokenGet(const QString &url, Fetch fetch, bool *complete)
 {
     return get(url,
                {{"Content-Type", "application/x-www-form-urlencoded"},
                 {"X-AUTH-TOKEN", LobbyGlobals::instance().token.toUtf8()}},
-               limitOf(fetch), capOf(fetch), true, false);
+               limitOf(fetch), capOf(fetch), true, false, complete);
 }
 
 QMap<QByteArray, QByteArray> ZQHttpClient::jsonHeaders(const Signing::Params &params) const

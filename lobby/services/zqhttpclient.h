@@ -77,9 +77,10 @@ public:
     QByteArray postForm(const QString &path, const Signing::Params &params);
     // GET with a form content type, one 302 followed; the limits of what it
     // fetches. A cut-off, oversized or silent answer gives an empty body.
-    QByteArray queryGet(const QString &url, Fetch fetch = Fetch::Answer);
+    // *complete (when given) tells a whole answer from a failed transfer.
+    QByteArray queryGet(const QString &url, Fetch fetch = Fetch::Answer, bool *complete = nullptr);
     // queryGet with the token in "X-AUTH-TOKEN" (kept off a redirect that leaves the site).
-    QByteArray tokenGet(const QString &url, Fetch fetch = Fetch::Answer);
+    QByteArray tokenGet(const QString &url, Fetch fetch = Fetch::Answer, bool *complete = nullptr);
     // GET with a JSON content type, the token in "X-AUTH-TOKEN" and params as
     // the "Common-Params" header; time limit without a signal; one 302 followed.
     QByteArray jsonGet(const QString &url, const Signing::Params &params);
@@ -123,7 +124,7 @@ public slots:
 
 private:
     QByteArray get(const QString &url, const QMap<QByteArray, QByteArray> &headers, int timeoutMs, qint64 maxBytes,
-                   bool followRedirect, bool bodyOnError);
+                   bool followRedirect, bool bodyOnError, bool *complete = nullptr);
     QMap<QByteArray, QByteArray> jsonHeaders(const Signing::Params &params) const;
     qint64 capOf(Fetch fetch) const;
     int limitOf(Fetch fetch) const;

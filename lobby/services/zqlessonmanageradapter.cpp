@@ -313,7 +313,8 @@ void ZQLessonManagerAdapter::getRepeatPlayer(QJsonObject lessonInfo)
     connect(manager, &QNetworkAccessManager::finished, this, &ZQLessonManagerAdapter::getRecorderresult);
 }
 
-QString ZQLessonManagerAdapter::fetchTrail(const QString &dir, const QString &trailId, const QString &number)
+QString ZQLessonManagerAdapter::fetchTrail(const QString &dir, const QString &trailId, const QString &number,
+                                          bool *failed)
 {
     const QString encryptName = number + str(".encrypt");
     const QString encryptPath = LessonLaunch::replayFile(dir, number, str(".encrypt"));
@@ -328,7 +329,13 @@ QString ZQLessonManagerAdapter::fetchTrail(const QString &dir, const QString &tr
     params.insert(str("type"), str("STU"));
     const QString url = m_client->baseUrl() + str("/lesson/getStuTrail?") + ZQHttpClient::paramString(params)
                         + str("&sign=") + Signing::signature(params, Signing::Digest::Upper, Signing::TextBytes::Latin1);
-    const QByteArray body = m_client->tokenGet(url, ZQHttpClient::Fetch::Trail);
+    bool complete = false;
+    const QByteArray body = m_client->tokenGet(url, ZQHttpClient::Fetch::Trail, &complete);
+    if (!complete) {
+        // A cut-off, oversized or silent download is never used as the trail.
+        *failed = true;
+        return {};
+    }
     if (!LessonLaunch::writeFile(textPath, body))
         return {};
     const bool converted = LessonLaunch::convertTrail(textPath, encryptPath);
@@ -350,7 +357,7 @@ void ZQLessonManagerAdapter::getRecorderresult(QNetworkReply *reply)
     const QString startTime = m_replayLesson.value(QLatin1String("startTime")).toString();
     const QJsonArray list = answer.value(QLatin1String("data")).toArray();
     if (list.isEmpty()) {
-        qDebug().noquote() << "ZQLessonManagerAdapter::getRecorderresult: no recording" << QString::fromUtf8(body);
+        qDebug().noquote() << "ZQLessonManagerAdapter::getRecorderresult: no recording" << QString::fromUtf8(body.left(500));
         emit sigRepeatPlayer();
         return;
     }
@@ -373,13 +380,19 @@ void ZQLessonManagerAdapter::getRecorderresult(QNetworkReply *reply)
         return;
     }
     QDir().mkpath(dir);
-    QString trailName = fetchTrail(dir, trailId, number);
-    if (QFileInfo(dir + trailName).size() < 1024) {
+    bool failed = false;
+    QString trailName = fetchTrail(dir, trailId, number, &failed);
+    if (!failed && QFileInfo(dir + trailName).size() < 1024) {
         // A short trail is a broken download (or a broken file kept from an
         // earlier one): start the folder afresh once.
         for (const QString &file : QDir(dir).entryList(QDir::Files))
             QFile::remove(dir + file);
-        trailName = fetchTrail(dir, trailId, number);
+        trailName = fetchTrail(dir, trailId, number, &failed);
+    }
+    if (failed) {
+        qDebug() << "ZQLessonManagerAdapter::getRecorderresult: the trail download failed";
+        emit sigMessageBoxInfo(QStringLiteral("录播下载失败，请检查网络后重试"));
+        return;
     }
     if (trailName.isEmpty() || QFileInfo(dir + trailName).size() == 0) {
         // Nothing to play; no empty file is kept to stand in the way next time.

@@ -69,7 +69,8 @@ private:
     // The installation's classroom server with its own ports.
     void useFallbackServer();
     // Downloads the trail into dir; the name of the ".encrypt" file or "" when none could be had.
-    QString fetchTrail(const QString &dir, const QString &trailId, const QString &number);
+    // *failed is set when the transfer itself failed (nothing is kept then).
+    QString fetchTrail(const QString &dir, const QString &trailId, const QString &number, bool *failed);
 
     ZQHttpClient *m_client;
     QJsonObject m_lessonAnswer;

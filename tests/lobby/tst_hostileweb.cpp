@@ -90,24 +90,30 @@ private slots:
     void hostileDownloadsKeepNothing_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("decompression bomb") << "bomb";
-        QTest::newRow("endless body") << "huge";
-        QTest::newRow("stalled download") << "stall";
-        QTest::newRow("cut-off download") << "cut-off";
-        QTest::newRow("redirect to a local file") << "file-url";
+        QTest::addColumn<bool>("downloadFailed");
+        // The bomb strikes the recording list first: no recording can be read.
+        QTest::newRow("decompression bomb") << "bomb" << false;
+        QTest::newRow("endless body") << "huge" << true;
+        QTest::newRow("stalled download") << "stall" << true;
+        QTest::newRow("cut-off download") << "cut-off" << true;
+        QTest::newRow("redirect to a local file") << "file-url" << true;
     }
     void hostileDownloadsKeepNothing()
     {
         QFETCH(QString, kind);
+        QFETCH(bool, downloadFailed);
         QVERIFY(HostileWeb::install(*m_fixture.web(), kind));
         const DemoData::Lesson done = m_fixture.sandbox().data()->lessons().first();
         const QJsonObject lesson = m_fixture.sandbox().data()->lessonJson(done);
         ZQLessonManagerAdapter lessons(m_fixture.client(), 15000);
         QSignalSpy none(&lessons, &ZQLessonManagerAdapter::sigRepeatPlayer);
+        QSignalSpy message(&lessons, &ZQLessonManagerAdapter::sigMessageBoxInfo);
         resetPeakMemory();
         const qint64 peakBefore = peakMemory();
         lessons.getRepeatPlayer(lesson);
-        QTRY_COMPARE_WITH_TIMEOUT(none.count(), 1, 30000);
+        // The student is told: the download failed, or there is nothing to play.
+        QTRY_COMPARE_WITH_TIMEOUT(none.count() + message.count(), 1, 30000);
+        QCOMPARE(message.count(), downloadFailed ? 1 : 0);
         const qint64 grown = peakMemory() - peakBefore;
         qInfo("%s: peak memory grew by %lld KiB", qPrintable(kind), grown / 1024);
         // The caps hold: nothing near the hostile sizes was kept in memory.

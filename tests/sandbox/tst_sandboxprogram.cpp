@@ -75,6 +75,56 @@ private slots:
         probe.connectToHost(QHostAddress::LocalHost, tcp.toUShort());
         QVERIFY(!probe.waitForConnected(1000)); // the ports are closed
     }
+
+    // The hostile mode: an unknown kind is refused; a known one answers as
+    // its table says (here: the update offer pointing at a local file).
+    void hostileMode_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("unknown kind") << "friendly" << 2;
+        QTest::newRow("file url") << "file-url" << 0;
+    }
+    void hostileMode()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, exitCode);
+        const QString program = qEnvironmentVariable("QIRO_BIN_DIR") + QStringLiteral("/sandbox");
+        if (!QFileInfo::exists(program))
+            QSKIP("the sandbox program is not built");
+        QProcess process;
+        process.start(program, {QStringLiteral("--http-port"), QStringLiteral("0"), QStringLiteral("--tcp-port"),
+                                QStringLiteral("0"), QStringLiteral("--udp-port"), QStringLiteral("0"),
+                                QStringLiteral("--hostile"), kind});
+        QVERIFY(process.waitForStarted());
+        if (exitCode != 0) {
+            QVERIFY(process.waitForFinished(10000));
+            QCOMPARE(process.exitCode(), exitCode);
+            QVERIFY(process.readAllStandardError().contains(kind.toUtf8()));
+            return;
+        }
+        static const QRegularExpression ready(QStringLiteral("^SANDBOX READY http=(\\d+)"), QRegularExpression::MultilineOption);
+        QString out;
+        QRegularExpressionMatch match;
+        QVERIFY(QTest::qWaitFor([&] {
+            out += QString::fromUtf8(process.readAllStandardOutput());
+            match = ready.match(out);
+            return match.hasMatch();
+        }, 10000));
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, match.captured(1).toUShort());
+        QVERIFY(socket.waitForConnected(5000));
+        socket.write("POST /v2.4/version/getLatestVersion HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        QByteArray answer;
+        QVERIFY(QTest::qWaitFor([&] {
+            socket.waitForReadyRead(100);
+            answer += socket.readAll();
+            return answer.contains("file:///etc/passwd") || socket.state() == QAbstractSocket::UnconnectedState;
+        }, 10000));
+        QVERIFY2(answer.contains("file:///etc/passwd"), answer.constData());
+        ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+        QVERIFY(process.waitForFinished(10000));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstSandboxProgram)
