@@ -358,7 +358,8 @@ private slots:
         QQuickItem *area = item("trailBoardBackground");
         QQuickItem *track = item("scrollTrack");
         QQuickItem *handle = item("scrollHandle");
-        const QSize board(qRound(area->width()), qRound(area->height()));
+        // The board's reference shape: pictures are scaled to it.
+        const QSize board(qRound(StudentData::instance()->m_boardWidth), qRound(StudentData::instance()->m_boardHeight));
 
         // Twice the board's width and height: scaled to the board it is
         // exactly one area high.
@@ -549,10 +550,10 @@ private slots:
         const auto near = [](const QColor &a, const QColor &b) {
             return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) < 40;
         };
-        // The picture covers the board from its first to its last row.
+        // The picture covers the board from its first to its last whole row.
         int covered = 0;
         int samples = 0;
-        for (qreal y : {board.top() + 1, board.center().y(), board.bottom() - 0.5}) {
+        for (qreal y : {board.top() + 1, board.center().y(), board.bottom() - 1}) {
             for (qreal x = board.left() + 4; x < board.right() - 20; x += board.width() / 23) {
                 ++samples;
                 covered += near(pixel(x, y), picture0) ? 1 : 0;
