@@ -503,15 +503,18 @@ private slots:
     {
         QFETCH(QSize, size);
         const QSize opened = m_window->size();
-        if (size.isValid()) {
-            m_window->resize(size);
-            // The window's own height follows its width; a wider shape is set after.
-            QTRY_COMPARE(m_window->width(), size.width());
-            m_window->setHeight(size.height());
-        }
+        const QSize wanted = size.isValid() ? size : opened;
+        // The window's own height follows its width: a wider shape is set
+        // again until the window keeps it.
+        const auto shaped = [this, wanted] {
+            if (m_window->size() != wanted)
+                m_window->resize(wanted);
+            return m_window->size() == wanted && m_window->contentItem()->size() == QSizeF(wanted);
+        };
+        QTRY_VERIFY(shaped());
+        QTest::qWait(200);
+        QTRY_VERIFY(shaped());
         QQuickItem *area = item("trailBoardBackground");
-        QTRY_COMPARE(m_window->size(), size.isValid() ? size : opened);
-        QTRY_COMPARE(m_window->contentItem()->size(), QSizeF(m_window->size()));
         const StudentData *data = StudentData::instance();
         verifyBoardFillsItsSpace(data->m_boardWidth / data->m_boardHeight);
 
