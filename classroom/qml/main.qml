@@ -301,7 +301,7 @@ Window {
     // to the board.
     readonly property real referenceBoardWidth: isFullScreen ? fullWidth * 0.89 : midWidth * 0.82
     readonly property real referenceBoardHeight: isFullScreen ? fullHeight * 0.89 : midHeight * 0.82
-    readonly property real videoMinWidth: 150 * ui
+    readonly property real videoMinWidth: content.width * 0.12
     readonly property real boardSpaceWidth: content.width - (toolbar.x + toolbar.width + margin) - margin
                                             - (isFullScreen ? 0 : videoMinWidth + margin)
     readonly property real boardSpaceHeight: content.height - bottomBar.height - 3 * margin

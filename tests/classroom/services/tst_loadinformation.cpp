@@ -47,6 +47,8 @@ private slots:
     {
         QCOMPARE(LoadInforMation::decodedPath(QStringLiteral("/tmp/my%20picture.png")), QStringLiteral("/tmp/my picture.png"));
         QCOMPARE(LoadInforMation::decodedPath(QStringLiteral("/tmp/%E5%9B%BE.png")), QStringLiteral("/tmp/图.png"));
+        // Once only: the url of a file named a%2541.png names that file.
+        QCOMPARE(LoadInforMation::decodedPath(QStringLiteral("/tmp/a%252541.png")), QStringLiteral("/tmp/a%2541.png"));
     }
 
     void uploadImageStoresAndServesThePictureBack()

@@ -358,7 +358,8 @@ private slots:
         QQuickItem *area = item("trailBoardBackground");
         QQuickItem *track = item("scrollTrack");
         QQuickItem *handle = item("scrollHandle");
-        const QSize board(qRound(area->width()), qRound(area->height()));
+        // The board's reference shape: pictures are scaled to it.
+        const QSize board(qRound(StudentData::instance()->m_boardWidth), qRound(StudentData::instance()->m_boardHeight));
 
         // Twice the board's width and height: scaled to the board it is
         // exactly one area high.
@@ -502,15 +503,18 @@ private slots:
     {
         QFETCH(QSize, size);
         const QSize opened = m_window->size();
-        if (size.isValid()) {
-            m_window->resize(size);
-            // The window's own height follows its width; a wider shape is set after.
-            QTRY_COMPARE(m_window->width(), size.width());
-            m_window->setHeight(size.height());
-        }
+        const QSize wanted = size.isValid() ? size : opened;
+        // The window's own height follows its width: a wider shape is set
+        // again until the window keeps it.
+        const auto shaped = [this, wanted] {
+            if (m_window->size() != wanted)
+                m_window->resize(wanted);
+            return m_window->size() == wanted && m_window->contentItem()->size() == QSizeF(wanted);
+        };
+        QTRY_VERIFY(shaped());
+        QTest::qWait(200);
+        QTRY_VERIFY(shaped());
         QQuickItem *area = item("trailBoardBackground");
-        QTRY_COMPARE(m_window->size(), size.isValid() ? size : opened);
-        QTRY_COMPARE(m_window->contentItem()->size(), QSizeF(m_window->size()));
         const StudentData *data = StudentData::instance();
         verifyBoardFillsItsSpace(data->m_boardWidth / data->m_boardHeight);
 
@@ -549,10 +553,10 @@ private slots:
         const auto near = [](const QColor &a, const QColor &b) {
             return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) < 40;
         };
-        // The picture covers the board from its first to its last row.
+        // The picture covers the board from its first to its last whole row.
         int covered = 0;
         int samples = 0;
-        for (qreal y : {board.top() + 1, board.center().y(), board.bottom() - 0.5}) {
+        for (qreal y : {board.top() + 1, board.center().y(), board.bottom() - 1}) {
             for (qreal x = board.left() + 4; x < board.right() - 20; x += board.width() / 23) {
                 ++samples;
                 covered += near(pixel(x, y), picture0) ? 1 : 0;

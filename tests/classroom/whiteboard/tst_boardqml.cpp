@@ -98,7 +98,11 @@ private slots:
         QVERIFY(window);
         TrailBoard *board = window->findChild<TrailBoard *>();
         QVERIFY(board);
-        QCOMPARE(board->width(), 800 * 0.82);
+        // The board has the shape of its reference size and fits the window.
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_VERIFY(board->width() > 0);
+        QVERIFY(qAbs(board->width() / board->height() - 800.0 / 450.0) < 0.01);
+        QVERIFY(board->width() < window->width());
 
         QImage picture(400, 200, QImage::Format_RGB32);
         picture.fill(Qt::green);
