@@ -385,6 +385,23 @@ void ZQTCPSocket::readTcp()
 void ZQTCPSocket::readUdp()
 {
     while (m_udpSocket->hasPendingDatagrams()) {
+        QByteArray datagram;
+        datagram.resize(int(qMax<qint64>(0, m_udpSocket->pendingDatagramSize())));
+        QHostAddress sender;
+        quint16 senderPort = 0;
+        const qint64 read = m_udpSocket->readDatagram(datagram.data(), datagram.size(), &sender, &senderPort);
+        if (read < 0) {
+            qDebug() << "ZQTCPSocket::readRead: datagram could not be read:" << m_udpSocket->errorString();
+            continue;
+        }
+        // Only the server we talk to may speak on the link: anybody else
+        // could move it elsewhere or feed the board. Such a datagram does not
+        // even count as a sign of life.
+        if (!isFromServer(sender, senderPort)) {
+            qDebug() << "ZQTCPSocket::readRead: datagram from" << sender.toString() << senderPort
+                     << "which is not the server" << m_udpAddress.toString() << m_udpPort << ", dropped";
+            continue;
+        }
         if (!m_udpWatchdog->isActive() || m_watchdogResetPending) {
             // The first datagram after silence counts as a fresh connection.
             m_watchdogResetPending = false;
@@ -396,13 +413,6 @@ void ZQTCPSocket::readUdp()
             emit hasNetConnects(true);
         }
         m_udpWatchdog->start(m_timings.udpWatchdogMs);
-        QByteArray datagram;
-        datagram.resize(int(qMax<qint64>(0, m_udpSocket->pendingDatagramSize())));
-        const qint64 read = m_udpSocket->readDatagram(datagram.data(), datagram.size());
-        if (read < 0) {
-            qDebug() << "ZQTCPSocket::readRead: datagram could not be read:" << m_udpSocket->errorString();
-            continue;
-        }
         datagram.resize(int(read));
         const LinkCodec::UdpRecords records = LinkCodec::decodeUdpDatagram(datagram);
         if (!records.complete)
@@ -410,6 +420,13 @@ void ZQTCPSocket::readUdp()
         for (const QString &message : records.messages)
             deliverUpwards(message);
     }
+}
+
+bool ZQTCPSocket::isFromServer(const QHostAddress &sender, quint16 senderPort) const
+{
+    // An IPv4 server answers a dual-stack socket as "::ffff:a.b.c.d".
+    return senderPort == m_udpPort && !m_udpAddress.isNull()
+        && sender.isEqual(m_udpAddress, QHostAddress::TolerantConversion);
 }
 
 void ZQTCPSocket::deliverUpwards(const QString &message)

@@ -81,6 +81,8 @@ private:
     void abortTcpQuietly();
     void readTcp();
     void readUdp();
+    // Whether a datagram comes from the current server address and UDP port.
+    bool isFromServer(const QHostAddress &sender, quint16 senderPort) const;
     void deliverUpwards(const QString &message);
 
     StudentData *m_data;
