@@ -1,6 +1,7 @@
 import QtQuick 2.12
 import QtQuick.Controls 2.12
 import "Theme.js" as Theme
+import "WebUrl.js" as WebUrl
 
 // The answer analysis of one question: the right answer, the student's
 // answer with its verdict, and the worked explanation.
@@ -145,7 +146,7 @@ Rectangle {
                     delegate: Image {
                         width: 220; height: 160
                         fillMode: Image.PreserveAspectFit
-                        source: String(modelData).replace("https", "http")
+                        source: WebUrl.orEmpty(String(modelData).replace("https", "http"))
                     }
                 }
             }

@@ -1,6 +1,7 @@
 import QtQuick 2.12
 import QtQuick.Controls 2.12
 import "Theme.js" as Theme
+import "WebUrl.js" as WebUrl
 
 // The correction view: the student's answer of one question, a verdict
 // (right, partly right, wrong), a score and, for a wrong answer, the reason;
@@ -158,7 +159,7 @@ Rectangle {
                             delegate: Image {
                                 width: 240; height: 170
                                 fillMode: Image.PreserveAspectFit
-                                source: String(modelData).replace("https", "http")
+                                source: WebUrl.orEmpty(String(modelData).replace("https", "http"))
                             }
                         }
                     }

@@ -2,6 +2,7 @@ import QtQuick 2.12
 import QtQuick.Controls 2.12
 import QtMultimedia 5.12
 import "Theme.js" as Theme
+import "WebUrl.js" as WebUrl
 
 // The player of the lesson's teaching media: a list of audio and video
 // files, a video area, play/pause/stop, a position slider and the times.
@@ -17,6 +18,7 @@ Rectangle {
     signal closeRequested()
 
     function play(name, url) {
+        url = WebUrl.orEmpty(url)
         root.currentName = name
         root.currentUrl = url
         player.source = url
@@ -33,6 +35,7 @@ Rectangle {
     // A media command of the room: controlType "play", "pause" or "stop";
     // startTime in seconds.
     function handleRemote(avType, startTime, controlType, url) {
+        url = WebUrl.orEmpty(url)
         if (controlType === "stop" || controlType === "close") {
             player.stop()
             return

@@ -1,6 +1,7 @@
 import QtQuick 2.12
 import QtQuick.Controls 2.12
 import "Theme.js" as Theme
+import "WebUrl.js" as WebUrl
 
 // The question view of a lesson-plan column: one question per page with its
 // stem and options, page turning through the column's questions, and the
@@ -240,7 +241,7 @@ Rectangle {
                     delegate: Image {
                         width: 200; height: 150
                         fillMode: Image.PreserveAspectFit
-                        source: String(modelData).replace("https", "http")
+                        source: WebUrl.orEmpty(String(modelData).replace("https", "http"))
                     }
                 }
             }
