@@ -1,6 +1,7 @@
 #include "emotioncache.h"
 
 #include "picturecache.h"
+#include "weburl.h"
 
 #include <QDebug>
 #include <QDir>
@@ -16,6 +17,10 @@ EmotionCache::EmotionCache(const QString &folder, int timeoutMs)
 
 QString EmotionCache::localUrl(const QString &url) const
 {
+    if (!WebUrl::isAllowed(url)) {
+        qDebug() << "EmotionCache::localUrl refused, not a web address:" << url.left(300);
+        return QString();
+    }
     QDir().mkpath(m_folder);
     const QString path = PictureCache::pathInside(m_folder, PictureCache::emotionFileName(url));
     if (path.isEmpty()) {
@@ -27,8 +32,9 @@ QString EmotionCache::localUrl(const QString &url) const
         return local;
 
     const QByteArray body = PictureCache::download(QUrl(url + QStringLiteral("_pad.gif")), m_timeoutMs);
-    if (body.isEmpty()) {
-        qDebug() << "EmotionCache::localUrl download failed" << url;
+    QString why;
+    if (!PictureCache::isAcceptablePicture(body, PictureCache::PictureLimits(), &why)) {
+        qDebug() << "EmotionCache::localUrl no usable picture from" << url.left(300) << why;
         return QString();
     }
     QFile file(path);
