@@ -2,8 +2,9 @@
 
 // Writes "ErrorCode: …" and "CallStack:" with one line per frame (function,
 // module, file, line) into the log when the process dies of a fatal signal,
-// then lets the process end with that signal. Runs on an alternate stack, so
-// a stack overflow is reported as well.
+// then lets the process end with that signal. Runs on an alternate stack of
+// the crashing thread, so a stack overflow is reported as well, on the main
+// thread or any other.
 //
 // The handler must work when the heap is corrupt or the crash happened inside
 // malloc, so up to the point where names are looked up it only formats into
@@ -19,6 +20,11 @@ constexpr unsigned kDefaultReportTimeLimitSeconds = 5;
 // crash time. After the time limit the report is cut short and the process
 // ends.
 void install(unsigned reportTimeLimitSeconds = kDefaultReportTimeLimitSeconds);
+
+// Gives the calling thread its alternate stack (install() gives one to the
+// thread calling it and, on Linux, to every thread started afterwards).
+// For threads started some other way; does nothing before install().
+void prepareThisThread();
 
 // For tests: called by the handler right before the names are looked up,
 // inside the time limit.
