@@ -1,5 +1,6 @@
 #pragma once
 
+#include "linkreading.h"
 #include "linktimings.h"
 
 #include <QAbstractSocket>
@@ -81,16 +82,13 @@ private:
     void abortTcpQuietly();
     void readTcp();
     void readUdp();
-    // Whether a datagram comes from the current server address and UDP port.
-    bool isFromServer(const QHostAddress &sender, quint16 senderPort) const;
     void deliverUpwards(const QString &message);
 
     StudentData *m_data;
     TemporaryParameter *m_params;
     LinkTimings m_timings;
 
-    QByteArray m_readBuffer;
-    bool m_discardingLine = false;
+    LineBuffer m_lines{kMaxReadBuffer};
     quint64 m_linkGeneration = 0;   // counts links we ended ourselves
     QTimer *m_heartbeatTimer;
     QTimer *m_reconnectTimer;
