@@ -87,6 +87,7 @@ Rectangle {
         }
         Text {
             objectName: "mediaTitle"
+            textFormat: Text.PlainText
             anchors.left: icon.right; anchors.leftMargin: 8
             anchors.right: closeText.left; anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
@@ -181,6 +182,7 @@ Rectangle {
             }
             Text {
                 objectName: "mediaTime"
+                textFormat: Text.PlainText
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 text: root.timeText(player.position) + " / " + root.timeText(player.duration)
@@ -217,6 +219,7 @@ Rectangle {
                 source: /\.(mp4|mov|avi|flv|mkv|webm)(\?|$)/i.test(modelData.fileUrl) ? "icons/media-video.svg" : "icons/media-audio.svg"
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.left: fileIcon.right; anchors.leftMargin: 8
                 anchors.right: parent.right; anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter

@@ -48,6 +48,7 @@ Item {
         }
         Text {
             objectName: "networkStatusText"
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: indicator.statusText
             font.pixelSize: Theme.fontSmall

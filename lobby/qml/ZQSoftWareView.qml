@@ -33,6 +33,7 @@ Rectangle {
     }
     Text {
         id: heading
+        textFormat: Text.PlainText
         anchors.top: logo.bottom
         anchors.topMargin: 14
         anchors.horizontalCenter: parent.horizontalCenter
@@ -42,6 +43,7 @@ Rectangle {
         color: Theme.textColor
     }
     Text {
+        textFormat: Text.PlainText
         anchors.top: heading.bottom
         anchors.topMargin: 8
         anchors.horizontalCenter: parent.horizontalCenter
@@ -52,6 +54,7 @@ Rectangle {
 
     Text {
         objectName: "updateDescription"
+        textFormat: Text.PlainText
         visible: !view.downloading
         anchors.bottom: buttons.top
         anchors.bottomMargin: 24
@@ -92,6 +95,7 @@ Rectangle {
             value: view.received
         }
         Text {
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             text: view.total > 0 ? "正在下载 " + Math.round(view.received * 100 / view.total) + "%" : "正在连接..."
             font.pixelSize: Theme.fontSmall

@@ -403,6 +403,7 @@ Window {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.left: navigationTitle.right
                 anchors.leftMargin: 18
                 anchors.verticalCenter: parent.verticalCenter
@@ -425,6 +426,7 @@ Window {
                 }
                 Text {
                     objectName: "accountMenuButton"
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: (root.teacherInfo.realName || "") + (root.isStudentUser ? "" : "家长") + "  ▾"
                     font.pixelSize: Theme.fontNormal
