@@ -530,14 +530,6 @@ void install(unsigned reportTimeLimitSeconds)
 #endif
 }
 
-void prepareThisThread()
-{
-#ifdef Q_OS_UNIX
-    if (g_threadStacks.load())
-        giveThreadAltStack();
-#endif
-}
-
 void setBeforeSymbolsHook(void (*hook)())
 {
 #ifdef Q_OS_UNIX

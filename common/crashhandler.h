@@ -16,15 +16,11 @@ namespace CrashHandler {
 
 constexpr unsigned kDefaultReportTimeLimitSeconds = 5;
 
-// Call early in main. The log opened later by DebugLog::init is picked up at
-// crash time. After the time limit the report is cut short and the process
-// ends.
+// Call early in main, before any other thread starts: on Linux every thread
+// started afterwards gets its own alternate stack. The log opened later by
+// DebugLog::init is picked up at crash time. After the time limit the report
+// is cut short and the process ends.
 void install(unsigned reportTimeLimitSeconds = kDefaultReportTimeLimitSeconds);
-
-// Gives the calling thread its alternate stack (install() gives one to the
-// thread calling it and, on Linux, to every thread started afterwards).
-// For threads started some other way; does nothing before install().
-void prepareThisThread();
 
 // For tests: called by the handler right before the names are looked up,
 // inside the time limit.

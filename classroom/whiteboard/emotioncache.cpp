@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QUrl>
 
 EmotionCache::EmotionCache(const QString &folder, int timeoutMs)
@@ -37,10 +38,10 @@ QString EmotionCache::localUrl(const QString &url) const
         qDebug() << "EmotionCache::localUrl no usable picture from" << url.left(300) << why;
         return QString();
     }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size()) {
+    // Written whole or not at all: a half-written picture is never cached.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || !file.commit()) {
         qDebug() << "EmotionCache::localUrl cannot write" << path;
-        file.remove();
         return QString();
     }
     return local;
