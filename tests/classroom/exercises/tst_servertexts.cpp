@@ -84,7 +84,52 @@ private slots:
         QCOMPARE(content->property("text").toString(), QStringLiteral("<p>x<sup>2</sup> = <b>4</b></p>"));
     }
 
+    // Pictures and media named by the service or a peer are loaded only
+    // from the web: a local file is never shown or played.
+    void namedFilesOutsideTheWebAreNotLoaded_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::newRow("file") << "file:///etc/hostname";
+        QTest::newRow("file, upper case") << "FILE:///etc/hostname";
+        QTest::newRow("resource") << "qrc:/main.qml";
+        QTest::newRow("plain path") << "/etc/hostname";
+    }
+    void namedFilesOutsideTheWebAreNotLoaded()
+    {
+        QFETCH(QString, url);
+        std::unique_ptr<QQuickView> question(show(QStringLiteral("QuestionView.qml")));
+        const QString web = QStringLiteral("http://127.0.0.1:%1/w.png").arg(m_server.serverPort());
+        question->rootObject()->setProperty(
+            "question", QVariantMap{{QStringLiteral("content"), QStringLiteral("q")},
+                                    {QStringLiteral("writeImages"), QVariantList{url, web}}});
+        // Every picture shown: the view's own icons, or a web address.
+        const QString ownFiles = qmlFile(QString()).toString();
+        QStringList sources;
+        imageSources(question->rootObject(), &sources);
+        QVERIFY2(sources.contains(web), qPrintable(sources.join(QLatin1Char(' '))));
+        for (const QString &source : qAsConst(sources))
+            QVERIFY2(source.isEmpty() || source.startsWith(QLatin1String("http:")) || source.startsWith(ownFiles),
+                     qPrintable(source));
+
+        std::unique_ptr<QQuickView> media(show(QStringLiteral("MediaPlayerView.qml")));
+        QObject *player = media->rootObject();
+        QVERIFY(QMetaObject::invokeMethod(player, "play", Q_ARG(QVariant, QStringLiteral("a.mp3")), Q_ARG(QVariant, url)));
+        QCOMPARE(player->property("currentUrl").toString(), QString());
+        QVERIFY(QMetaObject::invokeMethod(player, "handleRemote", Q_ARG(QVariant, QStringLiteral("1")),
+                                          Q_ARG(QVariant, QStringLiteral("0")), Q_ARG(QVariant, QStringLiteral("play")),
+                                          Q_ARG(QVariant, url)));
+        QCOMPARE(player->property("currentUrl").toString(), QString());
+    }
+
 private:
+    static void imageSources(QQuickItem *item, QStringList *sources)
+    {
+        if (item->inherits("QQuickImage"))
+            *sources << item->property("source").toUrl().toString();
+        for (QQuickItem *child : item->childItems())
+            imageSources(child, sources);
+    }
+
     QQuickView *show(const QString &file)
     {
         auto *view = new QQuickView;
