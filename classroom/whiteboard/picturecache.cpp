@@ -176,6 +176,11 @@ QByteArray download(const QUrl &url, int timeoutMs, qint64 maxBytes)
     }
     const BlockingResult result = waitForReply(reply, timeoutMs);
     manager->deleteLater();
+    // A body that arrived whole before the bound was looked at.
+    if (maxBytes > 0 && result.body.size() > maxBytes) {
+        qDebug() << "PictureCache::download dropped: more than" << maxBytes << "bytes from" << url.toString().left(300);
+        return QByteArray();
+    }
     if (!result.ok())
         qDebug() << "PictureCache::download failed" << url.toString() << result.error << (result.timedOut ? "timed out" : "");
     return result.body;

@@ -364,6 +364,27 @@ private slots:
         QCOMPARE(filesUnder(root.path()), QStringList());
     }
 
+    // The download itself stops at the byte bound, whatever is done with
+    // the body afterwards.
+    void downloadStopsAtItsBound_data()
+    {
+        QTest::addColumn<int>("bodyBytes");
+        QTest::addColumn<qint64>("maxBytes");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("small body over a small bound") << 2048 << qint64(1024) << false;
+        QTest::newRow("large body over the bound") << 8 * 1024 * 1024 << qint64(1024 * 1024) << false;
+        QTest::newRow("body at the bound") << 1024 << qint64(1024) << true;
+    }
+    void downloadStopsAtItsBound()
+    {
+        QFETCH(int, bodyBytes);
+        QFETCH(qint64, maxBytes);
+        QFETCH(bool, kept);
+        PictureServer server;
+        server.routes.insert(QStringLiteral("/big"), QByteArray(bodyBytes, 'x'));
+        QCOMPARE(PictureCache::download(QUrl(server.url(QStringLiteral("/big"))), 5000, maxBytes).size(), kept ? bodyBytes : 0);
+    }
+
     void pictureLimits_data()
     {
         QTest::addColumn<QByteArray>("body");
