@@ -1,6 +1,7 @@
 #include "qmltypes.h"
 
 #include "export/lessonpdfexport.h"
+#include "exercises/richtext.h"
 #include "exercises/zqcloudclassmanageradapter.h"
 #include "exercises/zqhomeworkmanageradapter.h"
 #include "exercises/zqhomeworkwrittingboard.h"
@@ -50,4 +51,7 @@ void registerClassroomQmlTypes()
     registerType<ZQCloudClassManagerAdapter>("ZQCloudClassManagerAdapter");
     // Beyond the window's own types: the lesson's export to PDF.
     registerType<LessonPdfExport>("LessonPdfExport");
+    // Question texts are shown with the few tags they need and nothing else.
+    qmlRegisterSingletonType<RichText>("RichText", 1, 0, "RichText",
+                                       [](QQmlEngine *, QJSEngine *) -> QObject * { return new RichText; });
 }

@@ -15,8 +15,11 @@
 #include <csignal>
 #include <cstdint>
 #include <ctime>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <new>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -419,6 +422,65 @@ void onFatalSignal(int signalNumber, siginfo_t *info, void *ucontext)
     endProcess(signalNumber);
 }
 
+// ---- An alternate stack on every thread ----
+//
+// A signal is delivered on the stack of the thread that faulted; after a
+// stack overflow there is none left, unless the thread has an alternate
+// stack. sigaltstack is per thread, so every thread gets its own: the main
+// thread the static one, every thread started later one mapped at its start
+// and unmapped when it ends.
+
+std::atomic<bool> g_threadStacks{false};
+pthread_key_t g_threadStackKey;
+// Names are looked up on the crashed thread's alternate stack, too; pages
+// never touched cost no memory.
+constexpr size_t kThreadAltStackSize = 1024 * 1024;
+constexpr size_t kGuardSize = 4096;
+
+void releaseThreadAltStack(void *mapping)
+{
+    stack_t off {};
+    off.ss_flags = SS_DISABLE;
+    sigaltstack(&off, nullptr);
+    munmap(mapping, kThreadAltStackSize + kGuardSize);
+}
+
+void giveThreadAltStack()
+{
+    stack_t current {};
+    if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE))
+        return;
+    void *mapping = mmap(nullptr, kThreadAltStackSize + kGuardSize, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+    if (mapping == MAP_FAILED)
+        return;
+    // A guard page below it: a handler that overflows this stack faults
+    // instead of writing over other memory.
+    mprotect(mapping, kGuardSize, PROT_NONE);
+    stack_t stack {};
+    stack.ss_sp = static_cast<char *>(mapping) + kGuardSize;
+    stack.ss_size = kThreadAltStackSize;
+    if (sigaltstack(&stack, nullptr) != 0) {
+        munmap(mapping, kThreadAltStackSize + kGuardSize);
+        return;
+    }
+    pthread_setspecific(g_threadStackKey, mapping);
+}
+
+struct ThreadStart
+{
+    void *(*routine)(void *);
+    void *argument;
+};
+
+void *startWithAltStack(void *start)
+{
+    const ThreadStart what = *static_cast<ThreadStart *>(start);
+    delete static_cast<ThreadStart *>(start);
+    giveThreadAltStack();
+    return what.routine(what.argument);
+}
+
 void prepare()
 {
     // Everything the handler touches exists before a crash: the log object,
@@ -450,6 +512,10 @@ void install(unsigned reportTimeLimitSeconds)
     stack.ss_size = kAltStackSize;
     stack.ss_flags = 0;
     sigaltstack(&stack, nullptr);
+    if (!g_threadStacks.load()) {
+        pthread_key_create(&g_threadStackKey, releaseThreadAltStack);
+        g_threadStacks.store(true);
+    }
 
     // No SA_RESETHAND: a fault inside the handler comes back to it and
     // finishes the report with raw frames. SA_NODEFER lets it come back.
@@ -474,3 +540,36 @@ void setBeforeSymbolsHook(void (*hook)())
 }
 
 } // namespace CrashHandler
+
+// Sanitizer runtimes start threads through their own pthread_create and give
+// each an alternate stack themselves.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QIRO_NO_THREAD_START_HOOK
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define QIRO_NO_THREAD_START_HOOK
+#endif
+#endif
+
+#if defined(__linux__) && defined(__GLIBC__) && !defined(QIRO_NO_THREAD_START_HOOK)
+// Every thread of the process starts here: Qt's, the standard library's and
+// those of the media SDKs alike, so each gets its alternate stack before it
+// runs anything. The C library's own pthread_create does the work.
+extern "C" int pthread_create(pthread_t *thread, const pthread_attr_t *attributes, void *(*routine)(void *),
+                              void *argument)
+{
+    using Create = int (*)(pthread_t *, const pthread_attr_t *, void *(*)(void *), void *);
+    static const Create libcCreate = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
+    if (!libcCreate)
+        return EAGAIN;
+    if (!g_threadStacks.load())
+        return libcCreate(thread, attributes, routine, argument);
+    auto *start = new (std::nothrow) ThreadStart{routine, argument};
+    if (!start)
+        return libcCreate(thread, attributes, routine, argument);
+    const int result = libcCreate(thread, attributes, startWithAltStack, start);
+    if (result != 0)
+        delete start;
+    return result;
+}
+#endif

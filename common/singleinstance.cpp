@@ -8,6 +8,7 @@
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -32,9 +33,16 @@ SingleInstanceGuard::~SingleInstanceGuard()
 bool SingleInstanceGuard::lockFile()
 {
 #ifdef Q_OS_UNIX
-    m_lockFd = ::open(QFile::encodeName(m_lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // The folder may be the shared temporary one: a link planted under our
+    // name is never followed, and only a plain file of our own is used.
+    m_lockFd = ::open(QFile::encodeName(m_lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    struct stat info {};
+    if (m_lockFd >= 0 && (::fstat(m_lockFd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::getuid())) {
+        ::close(m_lockFd);
+        m_lockFd = -1;
+    }
     if (m_lockFd < 0) {
-        qDebug() << "SingleInstanceGuard: cannot open lock file" << m_lockPath;
+        qDebug() << "SingleInstanceGuard: cannot use lock file" << m_lockPath;
         return true; // without a lock file the segment alone decides
     }
     if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {

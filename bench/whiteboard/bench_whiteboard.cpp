@@ -186,6 +186,45 @@ void BM_ReplayAtNewSize(benchmark::State &state)
 }
 BENCHMARK(BM_ReplayAtNewSize)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
+// A peer's single stroke of `points` points (as the hostile-peer test sends
+// it), as one received line.
+QString hugeTrail(int points)
+{
+    QVector<QPointF> list;
+    list.reserve(points);
+    for (int i = 0; i < points; ++i)
+        list.append(QPointF(0.05 + 0.9 * (i % 1000) / 1000.0, 0.5 + 0.3 * std::sin(i / 50.0)));
+    return TrailCommands::trailCommand(list, TrailCommands::kThinWidth, Qt::red, false);
+}
+
+// The GUI-thread cost of one received stroke of n points, from the line the
+// transport hands over to the board: the handler reads it, the model takes
+// it (or drops it above TrailCommands::kMaxReceivedPoints) and the board
+// draws it.
+void BM_ReceiveStroke(benchmark::State &state)
+{
+    const QString line = QStringLiteral("0#{30001:1522720677947}#") + hugeTrail(int(state.range(0)));
+    Board board(images());
+    board.drawPage(MessageModel());
+    for (auto _ : state)
+        board.handler()->readMessage(line);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ReceiveStroke)->Arg(38)->Arg(10000)->Arg(450000)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
+// What such a stroke cost the board before it was dropped: the board drew
+// every received stroke whatever its length.
+void BM_DrawRemoteStroke(benchmark::State &state)
+{
+    const QString command = hugeTrail(int(state.range(0)));
+    Board board(images());
+    board.drawPage(MessageModel());
+    for (auto _ : state)
+        board.drawRemoteLine(command);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_DrawRemoteStroke)->Arg(10000)->Arg(450000)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
 } // namespace
 
 int main(int argc, char **argv)

@@ -217,8 +217,10 @@ void SocketHandler::dispatch(const QString &sequence, const QString &sender, con
     if (headRead && head.domain == QLatin1String("draw") && CommandKind::isStroke(head.command)) {
         noteApplied(sequence);
         const QString text = body.toString();
-        emitModelEvents(m_documents.excuteStroke(text, head.command, sender));
-        emit sigDrawLine(text);
+        const ModelUpdate update = m_documents.excuteStroke(text, head.command, sender);
+        emitModelEvents(update);
+        if (update.isStroke)
+            emit sigDrawLine(text);
         return;
     }
     const MessageFormat::Body parsed = MessageFormat::parseBody(body);
@@ -619,7 +621,7 @@ void SocketHandler::handleDraw(const QString &command, const QString &body, cons
         emitModelEvents(update);
         if (update.isStroke)
             emit sigDrawLine(body);
-        else
+        else if (!update.dropped)
             emitCurrentPage();
     }
 }

@@ -139,8 +139,7 @@ void ZQTCPSocket::dropLink()
         return;
     // The socket reports the drop itself, as a lost connection would.
     m_tcpSocket->abort();
-    m_readBuffer.clear();
-    m_discardingLine = false;
+    m_lines.clear();
     ++m_linkGeneration;
 }
 
@@ -180,8 +179,7 @@ void ZQTCPSocket::abortTcpQuietly()
     // An abort we ask for is not a drop: no reconnect, no "R" flag.
     const QSignalBlocker blocker(m_tcpSocket);
     m_tcpSocket->abort();
-    m_readBuffer.clear();
-    m_discardingLine = false;
+    m_lines.clear();
     ++m_linkGeneration;
 }
 
@@ -342,28 +340,10 @@ void ZQTCPSocket::readRead()
 
 void ZQTCPSocket::readTcp()
 {
-    QByteArray incoming = m_tcpSocket->readAll();
-    if (m_discardingLine) {
-        // Still inside a line already dropped for its length.
-        const int end = incoming.indexOf('\n');
-        if (end < 0)
-            return;
-        incoming.remove(0, end + 1);
-        m_discardingLine = false;
-    }
-    // The buffer never holds a line feed between reads, so only the new
-    // bytes need a look; scanning it all again would be quadratic.
-    const int scanFrom = m_readBuffer.size();
-    m_readBuffer += incoming;
-    if (m_readBuffer.indexOf('\n', scanFrom) < 0) {
-        if (m_readBuffer.size() > kMaxReadBuffer) {
-            qDebug() << "ZQTCPSocket::readRead: line longer than" << kMaxReadBuffer << "bytes dropped";
-            m_readBuffer.clear();
-            m_discardingLine = true;
-        }
-        return;
-    }
-    const QList<QByteArray> lines = LinkCodec::takeLines(m_readBuffer);
+    int dropped = 0;
+    const QList<QByteArray> lines = m_lines.append(m_tcpSocket->readAll(), &dropped);
+    if (dropped > 0)
+        qDebug() << "ZQTCPSocket::readRead: line longer than" << m_lines.maxLine() << "bytes dropped";
     const quint64 generation = m_linkGeneration;
     for (const QByteArray &line : lines) {
         // A message may have replaced the link (a server move); the rest of
@@ -385,6 +365,25 @@ void ZQTCPSocket::readTcp()
 void ZQTCPSocket::readUdp()
 {
     while (m_udpSocket->hasPendingDatagrams()) {
+        QByteArray datagram;
+        datagram.resize(int(qMax<qint64>(0, m_udpSocket->pendingDatagramSize())));
+        QHostAddress sender;
+        quint16 senderPort = 0;
+        const qint64 read = m_udpSocket->readDatagram(datagram.data(), datagram.size(), &sender, &senderPort);
+        if (read < 0) {
+            qDebug() << "ZQTCPSocket::readRead: datagram could not be read:" << m_udpSocket->errorString();
+            continue;
+        }
+        // Only the server we talk to may speak on the link: anybody else
+        // could move it elsewhere or feed the board. Such a datagram does not
+        // even count as a sign of life.
+        datagram.resize(int(read));
+        const UdpDatagram reading = readServerDatagram(datagram, sender, senderPort, m_udpAddress, m_udpPort);
+        if (!reading.fromServer) {
+            qDebug() << "ZQTCPSocket::readRead: datagram from" << sender.toString() << senderPort
+                     << "which is not the server" << m_udpAddress.toString() << m_udpPort << ", dropped";
+            continue;
+        }
         if (!m_udpWatchdog->isActive() || m_watchdogResetPending) {
             // The first datagram after silence counts as a fresh connection.
             m_watchdogResetPending = false;
@@ -396,18 +395,9 @@ void ZQTCPSocket::readUdp()
             emit hasNetConnects(true);
         }
         m_udpWatchdog->start(m_timings.udpWatchdogMs);
-        QByteArray datagram;
-        datagram.resize(int(qMax<qint64>(0, m_udpSocket->pendingDatagramSize())));
-        const qint64 read = m_udpSocket->readDatagram(datagram.data(), datagram.size());
-        if (read < 0) {
-            qDebug() << "ZQTCPSocket::readRead: datagram could not be read:" << m_udpSocket->errorString();
-            continue;
-        }
-        datagram.resize(int(read));
-        const LinkCodec::UdpRecords records = LinkCodec::decodeUdpDatagram(datagram);
-        if (!records.complete)
-            qDebug() << "ZQTCPSocket::readRead: datagram parsing ended:" << records.error;
-        for (const QString &message : records.messages)
+        if (!reading.records.complete)
+            qDebug() << "ZQTCPSocket::readRead: datagram parsing ended:" << reading.records.error;
+        for (const QString &message : reading.records.messages)
             deliverUpwards(message);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "linkreading.h"
 #include "linktimings.h"
 
 #include <QAbstractSocket>
@@ -87,8 +88,7 @@ private:
     TemporaryParameter *m_params;
     LinkTimings m_timings;
 
-    QByteArray m_readBuffer;
-    bool m_discardingLine = false;
+    LineBuffer m_lines{kMaxReadBuffer};
     quint64 m_linkGeneration = 0;   // counts links we ended ourselves
     QTimer *m_heartbeatTimer;
     QTimer *m_reconnectTimer;

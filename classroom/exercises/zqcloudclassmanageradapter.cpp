@@ -6,6 +6,7 @@
 #include "shell/processglobals.h"
 #include "shell/studentdata.h"
 #include "zqhttpclient.h"
+#include "weburl.h"
 
 #include <QDebug>
 #include <QDir>
@@ -135,6 +136,10 @@ QByteArray ZQCloudClassManagerAdapter::getLessonWriteTrail(QString lessonId)
     const QString url = object.value(QLatin1String("data")).toString();
     if (url.isEmpty()) {
         qDebug() << "ZQCloudClassManagerAdapter::getLessonWriteTrail: no recorded history";
+        return QByteArray();
+    }
+    if (!WebUrl::isAllowed(url)) {
+        qDebug().noquote() << "ZQCloudClassManagerAdapter::getLessonWriteTrail: refused, not a web address:" << url.left(300);
         return QByteArray();
     }
 

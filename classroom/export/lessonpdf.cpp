@@ -299,15 +299,18 @@ PictureLoader cachedPictureLoader(const QString &cacheFolder, int timeoutMs)
             const QString cached = PictureCache::pathInside(cacheFolder, PictureCache::cacheFileName(url));
             QFile file(cached);
             if (!cached.isEmpty() && file.open(QIODevice::ReadOnly)) {
-                const QImage image = QImage::fromData(file.readAll());
+                const QImage image = PictureCache::decodePicture(file.read(PictureCache::PictureLimits().maxBytes + 1));
                 if (!image.isNull())
                     return image;
             }
         }
-        const QUrl location(address);
-        if (location.isLocalFile())
-            return QImage(location.toLocalFile());
-        return QImage::fromData(PictureCache::download(location, timeoutMs));
+        // Page pictures are named by the server: only web addresses are
+        // fetched (download refuses the rest), never a local file.
+        QString why;
+        const QImage image = PictureCache::decodePicture(PictureCache::download(QUrl(address), timeoutMs), PictureCache::PictureLimits(), &why);
+        if (image.isNull())
+            qDebug() << "LessonPdf: no picture from" << url.left(300) << why;
+        return image;
     };
 }
 

@@ -86,6 +86,7 @@ Rectangle {
         }
         Text {
             objectName: "pageLabel"
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: (bar.currentPage + 1) + " / " + bar.totalPage
             color: Theme.barTextColor

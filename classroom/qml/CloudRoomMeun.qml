@@ -192,6 +192,7 @@ Rectangle {
 
             Text {
                 objectName: "menuPrompt"
+                textFormat: Text.PlainText
                 width: parent.width
                 text: root.loadFailed ? "获取讲义失败，请您重新进入教室!"
                     : !root.loaded ? "正在获取讲义…"
@@ -219,6 +220,7 @@ Rectangle {
                         width: parent.width - 20
                         spacing: 2
                         Text {
+                            textFormat: Text.PlainText
                             width: parent.width
                             text: (modelData.planType === 2 || modelData.planType === 100 ? "[课件] " : "") + (modelData.planName || "")
                             color: Theme.textColor
@@ -228,6 +230,7 @@ Rectangle {
                             elide: Text.ElideRight
                         }
                         Text {
+                            textFormat: Text.PlainText
                             width: parent.width
                             text: (modelData.createName || "") + (modelData.planDesc ? " · " + modelData.planDesc : "")
                             color: Theme.secondaryTextColor
@@ -249,6 +252,7 @@ Rectangle {
                     radius: 4
                     border.color: Theme.lineColor
                     Text {
+                        textFormat: Text.PlainText
                         x: 10
                         width: parent.width - 20
                         anchors.verticalCenter: parent.verticalCenter

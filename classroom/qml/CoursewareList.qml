@@ -84,6 +84,7 @@ Rectangle {
 
     Text {
         objectName: "coursewareEmpty"
+        textFormat: Text.PlainText
         anchors.centerIn: list
         visible: root.names.length === 0
         text: root.loading ? "正在获取课件…" : "本节课没有课件"
@@ -119,6 +120,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.left: docIcon.right; anchors.leftMargin: 8
                 anchors.right: parent.right; anchors.rightMargin: 10
                 anchors.verticalCenter: parent.verticalCenter

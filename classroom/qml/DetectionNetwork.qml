@@ -37,12 +37,14 @@ PopoverFrame {
                 color: detection.statusColors[detection.monitor ? detection.monitor.status : 0]
             }
             Text {
+                textFormat: Text.PlainText
                 text: qsTr("当前网络: ") + detection.statusTexts[detection.monitor ? detection.monitor.status : 0]
                 color: Theme.textColor
                 font.pixelSize: Theme.fontNormal * detection.heightRates
             }
         }
         Text {
+            textFormat: Text.PlainText
             text: detection.monitor && detection.monitor.lines.length > 0 ? qsTr("选择线路") : qsTr("正在检测线路...")
             color: Theme.secondaryTextColor
             font.pixelSize: Theme.fontSmall * detection.heightRates
@@ -61,6 +63,7 @@ PopoverFrame {
                     radius: 4
                     color: ticked ? Theme.accentLight : (lineMouse.containsMouse ? "#f2f4f6" : "transparent")
                     Text {
+                        textFormat: Text.PlainText
                         x: 8
                         anchors.verticalCenter: parent.verticalCenter
                         text: (parent.ticked ? "✔ " : "") + String(parent.parts[1] || parent.parts[0]).replace(/[:：]\s*$/, "")
@@ -68,6 +71,7 @@ PopoverFrame {
                         font.pixelSize: Theme.fontNormal * detection.heightRates
                     }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.right: parent.right
                         anchors.rightMargin: 8
                         anchors.verticalCenter: parent.verticalCenter
@@ -102,6 +106,7 @@ PopoverFrame {
                     color: detection.aisle === modelData.aisle ? Theme.accentColor : "transparent"
                     border.color: detection.aisle === modelData.aisle ? Theme.accentColor : Theme.lineColor
                     Text {
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         text: modelData.label
                         color: detection.aisle === modelData.aisle ? "#ffffff" : Theme.textColor

@@ -1,6 +1,8 @@
 import QtQuick 2.12
 import QtQuick.Controls 2.12
+import RichText 1.0
 import "Theme.js" as Theme
+import "WebUrl.js" as WebUrl
 
 // The answer analysis of one question: the right answer, the student's
 // answer with its verdict, and the worked explanation.
@@ -88,7 +90,7 @@ Rectangle {
                 width: parent.width
                 wrapMode: Text.Wrap
                 textFormat: Text.StyledText
-                text: root.question.content || ""
+                text: RichText.sanitized(root.question.content || "")
                 color: Theme.textColor
                 font.pixelSize: Theme.fontNormal
                 font.family: Theme.font(Qt.fontFamilies())
@@ -101,6 +103,7 @@ Rectangle {
                     Text { text: "正确答案"; color: Theme.secondaryTextColor; font.pixelSize: Theme.fontSmall; font.family: Theme.font(Qt.fontFamilies()) }
                     Text {
                         objectName: "analysisAnswer"
+                        textFormat: Text.PlainText
                         text: root.answerText(root.question.answer) || "—"
                         color: Theme.okColor
                         font.pixelSize: Theme.fontTitle
@@ -113,6 +116,7 @@ Rectangle {
                     Text { text: "学生答案"; color: Theme.secondaryTextColor; font.pixelSize: Theme.fontSmall; font.family: Theme.font(Qt.fontFamilies()) }
                     Text {
                         objectName: "analysisStudentAnswer"
+                        textFormat: Text.PlainText
                         text: root.answerText(root.question.studentAnswer) || "—"
                         color: Theme.textColor
                         font.pixelSize: Theme.fontTitle
@@ -129,6 +133,7 @@ Rectangle {
                     Text {
                         id: verdictText
                         objectName: "analysisVerdict"
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         text: root.verdict().text
                         color: root.verdict().color
@@ -145,7 +150,7 @@ Rectangle {
                     delegate: Image {
                         width: 220; height: 160
                         fillMode: Image.PreserveAspectFit
-                        source: String(modelData).replace("https", "http")
+                        source: WebUrl.orEmpty(String(modelData).replace("https", "http"))
                     }
                 }
             }
@@ -161,7 +166,7 @@ Rectangle {
                     width: parent.width - 24
                     wrapMode: Text.Wrap
                     textFormat: Text.StyledText
-                    text: "<b>解析</b>　" + (root.question.analyse || "暂无解析")
+                    text: "<b>解析</b>　" + RichText.sanitized(root.question.analyse || "暂无解析")
                     color: Theme.textColor
                     font.pixelSize: Theme.fontNormal
                     font.family: Theme.font(Qt.fontFamilies())
@@ -169,6 +174,7 @@ Rectangle {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 visible: root.question.knowledges !== undefined && root.answerText(root.question.knowledges) !== ""
                 width: parent.width
                 wrapMode: Text.Wrap

@@ -34,6 +34,7 @@ Rectangle {
         }
         Text {
             id: label
+            textFormat: Text.PlainText
             visible: text !== ""
             color: root.primary ? "white" : Theme.textColor
             font.pixelSize: Theme.fontNormal

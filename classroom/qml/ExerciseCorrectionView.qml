@@ -1,6 +1,8 @@
 import QtQuick 2.12
 import QtQuick.Controls 2.12
+import RichText 1.0
 import "Theme.js" as Theme
+import "WebUrl.js" as WebUrl
 
 // The correction view: the student's answer of one question, a verdict
 // (right, partly right, wrong), a score and, for a wrong answer, the reason;
@@ -90,6 +92,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
+            textFormat: Text.PlainText
             anchors.left: icon.right; anchors.leftMargin: 8
             anchors.verticalCenter: parent.verticalCenter
             text: "批改" + (root.question.orderNumber ? "  ·  第 " + root.question.orderNumber + " 题" : "")
@@ -126,7 +129,7 @@ Rectangle {
                 width: parent.width
                 wrapMode: Text.Wrap
                 textFormat: Text.StyledText
-                text: root.question.content || ""
+                text: RichText.sanitized(root.question.content || "")
                 color: Theme.textColor
                 font.pixelSize: Theme.fontNormal
                 font.family: Theme.font(Qt.fontFamilies())
@@ -144,6 +147,7 @@ Rectangle {
                     spacing: 8
                     Text {
                         objectName: "correctionStudentAnswer"
+                        textFormat: Text.PlainText
                         text: "学生答案：" + (root.question.studentAnswer ? root.question.studentAnswer
                                                 : (root.question.writeImages && root.question.writeImages.length ? "（手写）" : "未作答"))
                         color: Theme.textColor
@@ -158,11 +162,12 @@ Rectangle {
                             delegate: Image {
                                 width: 240; height: 170
                                 fillMode: Image.PreserveAspectFit
-                                source: String(modelData).replace("https", "http")
+                                source: WebUrl.orEmpty(String(modelData).replace("https", "http"))
                             }
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: "参考答案：" + (Array.isArray(root.question.answer) ? root.question.answer.join("、") : (root.question.answer || "—"))
                         color: Theme.secondaryTextColor
                         font.pixelSize: Theme.fontSmall
@@ -243,6 +248,7 @@ Rectangle {
         Rectangle { width: parent.width; height: 1; color: Theme.lineColor }
         Text {
             objectName: "correctionStatus"
+            textFormat: Text.PlainText
             anchors.left: parent.left; anchors.leftMargin: 14
             anchors.verticalCenter: parent.verticalCenter
             text: root.status === "done" ? "批改已保存" : root.status === "failed" ? "保存失败，请重试"

@@ -41,6 +41,7 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 color: parent.current ? "white" : Theme.areaColor
                 Text {
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: root.kindName(modelData.itemType)
                     color: Theme.accentColor
@@ -49,6 +50,7 @@ Column {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.left: badge.right; anchors.leftMargin: 8
                 anchors.right: count.left; anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
@@ -60,6 +62,7 @@ Column {
             }
             Text {
                 id: count
+                textFormat: Text.PlainText
                 anchors.right: parent.right; anchors.rightMargin: 10
                 anchors.verticalCenter: parent.verticalCenter
                 text: parent.questionCount > 0 ? parent.questionCount + " 题" : ""

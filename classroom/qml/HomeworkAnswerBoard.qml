@@ -83,6 +83,7 @@ Rectangle {
         color: Theme.barColor
         Rectangle { width: parent.width; height: parent.radius; anchors.bottom: parent.bottom; color: parent.color }
         Text {
+            textFormat: Text.PlainText
             anchors.left: parent.left; anchors.leftMargin: 14
             anchors.right: headerClose.left; anchors.rightMargin: 14
             anchors.verticalCenter: parent.verticalCenter
@@ -159,6 +160,7 @@ Rectangle {
         height: 56
         Text {
             objectName: "answerStatus"
+            textFormat: Text.PlainText
             anchors.left: parent.left; anchors.leftMargin: 14
             anchors.verticalCenter: parent.verticalCenter
             text: root.status === "saving" ? "正在保存…"

@@ -2,6 +2,7 @@ import QtQuick 2.12
 import QtQuick.Controls 2.12
 import QtMultimedia 5.12
 import "Theme.js" as Theme
+import "WebUrl.js" as WebUrl
 
 // The player of the lesson's teaching media: a list of audio and video
 // files, a video area, play/pause/stop, a position slider and the times.
@@ -17,6 +18,7 @@ Rectangle {
     signal closeRequested()
 
     function play(name, url) {
+        url = WebUrl.orEmpty(url)
         root.currentName = name
         root.currentUrl = url
         player.source = url
@@ -33,6 +35,7 @@ Rectangle {
     // A media command of the room: controlType "play", "pause" or "stop";
     // startTime in seconds.
     function handleRemote(avType, startTime, controlType, url) {
+        url = WebUrl.orEmpty(url)
         if (controlType === "stop" || controlType === "close") {
             player.stop()
             return
@@ -84,6 +87,7 @@ Rectangle {
         }
         Text {
             objectName: "mediaTitle"
+            textFormat: Text.PlainText
             anchors.left: icon.right; anchors.leftMargin: 8
             anchors.right: closeText.left; anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
@@ -178,6 +182,7 @@ Rectangle {
             }
             Text {
                 objectName: "mediaTime"
+                textFormat: Text.PlainText
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 text: root.timeText(player.position) + " / " + root.timeText(player.duration)
@@ -214,6 +219,7 @@ Rectangle {
                 source: /\.(mp4|mov|avi|flv|mkv|webm)(\?|$)/i.test(modelData.fileUrl) ? "icons/media-video.svg" : "icons/media-audio.svg"
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.left: fileIcon.right; anchors.leftMargin: 8
                 anchors.right: parent.right; anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter

@@ -100,6 +100,7 @@ Item {
             width: parent.width - 16
             spacing: 4
             Text {
+                textFormat: Text.PlainText
                 text: root.lines.length > 0 ? qsTr("网络优化: 选择线路") : qsTr("正在检测线路...")
                 font.pixelSize: 14 * root.heightRates
                 color: "#555"
@@ -113,6 +114,7 @@ Item {
                     height: 28 * root.heightRates
                     color: lineArea.containsMouse ? "#eef3f8" : "transparent"
                     Text {
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         text: (ticked ? "✔ " : "    ") + parent.parts[1] + " " + parent.parts[2]
                         font.pixelSize: 14 * root.heightRates

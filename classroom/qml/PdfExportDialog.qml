@@ -95,6 +95,7 @@ Item {
                 }
                 Text {
                     objectName: "pdfTitle"
+                    textFormat: Text.PlainText
                     text: root.phase === "done" ? "导出完成"
                         : root.phase === "failed" ? "导出失败" : "正在导出 PDF"
                     font.pixelSize: Theme.fontTitle
@@ -126,6 +127,7 @@ Item {
 
             Text {
                 objectName: "pdfStatus"
+                textFormat: Text.PlainText
                 width: parent.width
                 wrapMode: Text.WrapAnywhere
                 font.pixelSize: Theme.fontNormal

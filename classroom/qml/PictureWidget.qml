@@ -50,6 +50,7 @@ PopoverFrame {
                         source: "icons/" + modelData.icon + ".svg"
                     }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: modelData.label
                         color: Theme.barTextColor

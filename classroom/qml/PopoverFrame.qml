@@ -21,6 +21,7 @@ Rectangle {
 
     Text {
         id: titleText
+        textFormat: Text.PlainText
         x: frame.padding
         y: frame.padding
         text: frame.title

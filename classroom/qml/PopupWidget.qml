@@ -143,6 +143,7 @@ Item {
 
             Text {
                 objectName: "promptTitle"
+                textFormat: Text.PlainText
                 visible: text !== ""
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
@@ -160,6 +161,7 @@ Item {
             }
             Text {
                 objectName: "promptText"
+                textFormat: Text.PlainText
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
@@ -169,6 +171,7 @@ Item {
             }
             Text {
                 objectName: "promptNote"
+                textFormat: Text.PlainText
                 visible: popup.currentView === "startLesson" && popup.viewText !== ""
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
@@ -184,6 +187,7 @@ Item {
                 Repeater {
                     model: 5
                     Text {
+                        textFormat: Text.PlainText
                         text: index < popup.evaluationStars ? "★" : "☆"
                         color: Theme.accentColor
                         font.pixelSize: 28 * popup.heightRates
@@ -225,6 +229,7 @@ Item {
         Text {
             id: toastText
             objectName: "toastText"
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             color: "#ffffff"
             font.pixelSize: Theme.fontNormal * popup.heightRates

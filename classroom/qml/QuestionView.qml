@@ -1,6 +1,8 @@
 import QtQuick 2.12
 import QtQuick.Controls 2.12
+import RichText 1.0
 import "Theme.js" as Theme
+import "WebUrl.js" as WebUrl
 
 // The question view of a lesson-plan column: one question per page with its
 // stem and options, page turning through the column's questions, and the
@@ -137,6 +139,7 @@ Rectangle {
         Rectangle { width: parent.width; height: parent.radius; anchors.bottom: parent.bottom; color: parent.color }
         Text {
             objectName: "questionTitle"
+            textFormat: Text.PlainText
             anchors.left: parent.left; anchors.leftMargin: 14
             anchors.verticalCenter: parent.verticalCenter
             text: root.learningTarget ? "学习目标" : (root.question.qtype ? root.question.qtype : "题目")
@@ -147,6 +150,7 @@ Rectangle {
         }
         Text {
             objectName: "questionPage"
+            textFormat: Text.PlainText
             anchors.right: closeText.left; anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
             text: root.totalPages > 0 ? root.currentPage + " / " + root.totalPages : ""
@@ -186,8 +190,8 @@ Rectangle {
                 wrapMode: Text.Wrap
                 textFormat: Text.StyledText
                 text: root.failed ? "题目获取失败，请稍后重试"
-                    : root.learningTarget ? String(root.learningTarget.content || root.learningTarget.itemName || "")
-                    : root.question.content ? root.question.content
+                    : root.learningTarget ? RichText.sanitized(String(root.learningTarget.content || root.learningTarget.itemName || ""))
+                    : root.question.content ? RichText.sanitized(root.question.content)
                     : root.questionId !== "" ? "正在加载题目…" : "本栏目没有题目"
                 color: root.failed ? Theme.errorColor : Theme.textColor
                 font.pixelSize: Theme.fontLarge
@@ -207,6 +211,7 @@ Rectangle {
                     color: chosen ? Theme.accentLight : (optionMouse.containsMouse ? "#f7f8fa" : Theme.popoverColor)
                     border.color: chosen ? Theme.accentColor : Theme.lineColor
                     Text {
+                        textFormat: Text.PlainText
                         x: 14
                         anchors.verticalCenter: parent.verticalCenter
                         text: modelData
@@ -225,6 +230,7 @@ Rectangle {
             }
 
             Text {
+                textFormat: Text.PlainText
                 visible: root.question.studentAnswer !== undefined && root.question.studentAnswer !== "" && !root.learningTarget
                 text: "学生答案：" + (root.question.studentAnswer || "")
                 color: Theme.secondaryTextColor
@@ -240,7 +246,7 @@ Rectangle {
                     delegate: Image {
                         width: 200; height: 150
                         fillMode: Image.PreserveAspectFit
-                        source: String(modelData).replace("https", "http")
+                        source: WebUrl.orEmpty(String(modelData).replace("https", "http"))
                     }
                 }
             }
@@ -255,6 +261,7 @@ Rectangle {
         color: "#e9f6ee"
         Text {
             objectName: "questionMessage"
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: root.message
             color: Theme.okColor

@@ -262,6 +262,7 @@ Rectangle {
         z: 16
         Text {
             id: boardNoteText
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             color: "#ffffff"
             font.pixelSize: Theme.fontNormal * area.heightRates

@@ -82,6 +82,7 @@ Column {
                 color: "#80000000"
                 Text {
                     id: nameText
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: column.nameOf ? (index === 0 ? qsTr("老师 ") : "") + column.nameOf(modelData) : ""
                     color: "#ffffff"
@@ -101,6 +102,7 @@ Column {
                 color: "#a0000000"
                 Text {
                     id: noteText
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: parent.note
                     color: "#ffffff"

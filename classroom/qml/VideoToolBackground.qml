@@ -59,6 +59,7 @@ Rectangle {
             }
             Text {
                 objectName: "lessonTimerText"
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: videoTools.lessonStarted ? qsTr("已上课 ") + videoTools.clockText(videoTools.lessonSeconds)
                                                : qsTr("未开始上课")

@@ -146,6 +146,7 @@ Rectangle {
                 onClicked: form.attachScreenshot()
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: form.attachError !== "" ? form.attachError
                       : (form.attachments.length > 0 ? qsTr("已添加 %1 张截图").arg(form.attachments.length) : "")

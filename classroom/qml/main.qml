@@ -97,6 +97,7 @@ Window {
 
             Text {
                 objectName: "lessonTitle"
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: curriculum.curriculumName !== "" ? curriculum.curriculumName : root.title
                 color: Theme.barTextColor
@@ -107,6 +108,7 @@ Window {
             }
             Text {
                 objectName: "lessonTime"
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: curriculum.startToEndTime
                 color: "#b8bec6"
@@ -135,6 +137,7 @@ Window {
                                ? Theme.errorColor : Theme.warnColor
                     }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         text: connectionChip.text
                         color: Theme.barTextColor
@@ -153,6 +156,7 @@ Window {
             Text {
                 id: wallClock
                 objectName: "wallClock"
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 color: Theme.barTextColor
                 font.pixelSize: Theme.fontNormal * root.ui
@@ -275,6 +279,7 @@ Window {
                     height: 34 * root.ui
                     color: menuMouse.containsMouse ? Theme.accentLight : "transparent"
                     Text {
+                        textFormat: Text.PlainText
                         x: 14 * root.ui
                         anchors.verticalCenter: parent.verticalCenter
                         text: model.label
@@ -389,6 +394,7 @@ Window {
             color: Theme.barColor
             Text {
                 id: fullTimerText
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 text: videoTools.clockText(videoTools.lessonSeconds)
                 color: Theme.barTextColor

@@ -1,7 +1,9 @@
 #include "lessonresources.h"
 
 #include "exercises/lessonplans.h"
+#include "weburl.h"
 
+#include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -59,6 +61,10 @@ MediaList readMediaList(const QByteArray &body)
         const QString name = entry.value(QLatin1String("docName")).toString();
         const QString docFid = QString::number(entry.value(QLatin1String("docFid")).toInt());
         const QString pageNo = QString::number(entry.value(QLatin1String("pageNo")).toInt());
+        if (!WebUrl::isAllowed(url)) {
+            qDebug().noquote() << "LessonResources::readMediaList: not a web address, skipped:" << name << url.left(300);
+            continue;
+        }
         if (type.contains(QLatin1String("LESSON")))
             media.lessonMedia.insert(name, url);
         if (type.contains(QLatin1String("DOC")))
@@ -99,6 +105,10 @@ Emoticons readEmoticons(const QByteArray &body)
         for (const QJsonValue &icon : group.value(QLatin1String("ets")).toArray()) {
             const QJsonObject et = icon.toObject();
             const QString url = et.value(QLatin1String("url")).toString();
+            if (!WebUrl::isAllowed(url)) {
+                qDebug().noquote() << "LessonResources::readEmoticons: not a web address, skipped:" << url.left(300);
+                continue;
+            }
             icons.insert(et.value(QLatin1String("id")).toInt(), url);
             emoticons.urls << url + QStringLiteral("_pad.gif") << url + QStringLiteral(".png");
         }

@@ -3,6 +3,7 @@
 #include "picturecache.h"
 #include "shell/processglobals.h"
 #include "shell/studentdata.h"
+#include "weburl.h"
 
 #include <QDebug>
 #include <QDir>
@@ -126,6 +127,10 @@ QImage GetOffsetImage::loadPicture(const QString &url)
 {
     if (url.isEmpty())
         return QImage();
+    if (!WebUrl::isAllowed(url)) {
+        qDebug() << "GetOffsetImage::loadPicture refused, not a web address:" << url.left(300);
+        return QImage();
+    }
     const QString folder = cacheFolder();
     QDir().mkpath(folder);
     const QString path = PictureCache::pathInside(folder, PictureCache::cacheFileName(url));
@@ -134,37 +139,53 @@ QImage GetOffsetImage::loadPicture(const QString &url)
         return QImage();
     }
     const ReferenceSizes sizes = referenceSizes();
-    const auto scaled = [&](const QImage &picture) {
-        const QSize target = PictureCache::scaledPictureSize(picture.size(), sizes.boardWidth, sizes.boardHeight,
-                                                             ProcessGlobals::instance().currentIsOldVersion);
-        return target.isValid() && target != picture.size()
-                   ? picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                   : picture;
+    const auto target = [&](const QSize &original) {
+        return PictureCache::scaledPictureSize(original, sizes.boardWidth, sizes.boardHeight,
+                                               ProcessGlobals::instance().currentIsOldVersion);
+    };
+    // A picture is held only when it fits the limits as sent and as scaled
+    // to the board (a narrow picture grows with the board width).
+    const auto decode = [&](const QByteArray &bytes, QString *why) {
+        QImage picture = PictureCache::decodePicture(bytes, m_limits, why);
+        const QSize scaledSize = target(picture.size());
+        if (!picture.isNull() && scaledSize.isValid() && !PictureCache::fitsPixelLimit(scaledSize, m_limits)) {
+            *why = QStringLiteral("%1 x %2 pixels on the board, more than %3")
+                       .arg(scaledSize.width()).arg(scaledSize.height()).arg(m_limits.maxPixels);
+            picture = QImage();
+        }
+        return picture;
     };
 
     // The cache keeps the picture as downloaded; it is scaled for the board
     // of this run on every load, so a copy never drifts from its original
     // proportions and any file name (a query string's too) can hold it.
     QImage picture;
+    QString why;
     if (QFileInfo::exists(path)) {
         QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            picture = QImage::fromData(file.readAll());
-        if (picture.isNull())
-            qDebug() << "GetOffsetImage::loadPicture unreadable cache file" << path;
+        if (file.open(QIODevice::ReadOnly) && file.size() <= m_limits.maxBytes)
+            picture = decode(file.read(m_limits.maxBytes + 1), &why);
+        if (picture.isNull()) {
+            qDebug() << "GetOffsetImage::loadPicture unusable cache file removed" << path << why;
+            file.close();
+            QFile::remove(path);
+        }
     }
     if (picture.isNull()) {
-        const QByteArray bytes = PictureCache::download(QUrl(url), m_downloadTimeoutMs);
-        picture = QImage::fromData(bytes);
+        const QByteArray bytes = PictureCache::download(QUrl(url), m_downloadTimeoutMs, m_limits.maxBytes);
+        picture = decode(bytes, &why);
         if (picture.isNull()) {
-            qDebug() << "GetOffsetImage::loadPicture no picture from" << url;
+            qDebug() << "GetOffsetImage::loadPicture no picture from" << url.left(300) << why;
             return QImage();
         }
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
             qDebug() << "GetOffsetImage::loadPicture cannot write" << path;
     }
-    return scaled(picture);
+    const QSize scaledSize = target(picture.size());
+    return scaledSize.isValid() && scaledSize != picture.size()
+               ? picture.scaled(scaledSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+               : picture;
 }
 
 bool GetOffsetImage::publishWindow(double offSetY)

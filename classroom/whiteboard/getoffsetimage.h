@@ -1,6 +1,7 @@
 #pragma once
 
 #include "imageprovider.h"
+#include "picturecache.h"
 
 #include <QImage>
 #include <QObject>
@@ -38,6 +39,8 @@ public:
     void setReferenceSizes(const ReferenceSizes &sizes);
     ReferenceSizes referenceSizes() const;
     void setDownloadTimeout(int ms) { m_downloadTimeoutMs = ms; }
+    // Bounds of a picture named by the server; larger ones are refused.
+    void setPictureLimits(const PictureCache::PictureLimits &limits) { m_limits = limits; }
     // Folder used for loading and saving (ImageC, or ImageC16 for the new layout).
     QString cacheFolder() const;
 
@@ -77,6 +80,7 @@ private:
     double m_imageReference = 0;   // board height the picture height was measured at
     QImage m_enlarged;             // the picture at the enlarged scale, made on demand
     int m_downloadTimeoutMs;
+    PictureCache::PictureLimits m_limits;
     // Counts picture loads: a load that finishes after a later one started
     // (a page change during its download) is dropped.
     quint64 m_loadGeneration = 0;

@@ -1,10 +1,13 @@
 #include "picturecache.h"
 
 #include "blockingrequest.h"
+#include "weburl.h"
 
+#include <QBuffer>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
@@ -104,18 +107,80 @@ bool isOffsetInside(double offset, double windowHeight, int pictureHeight)
     return pictureHeight <= 0 || windowHeight * qAbs(offset) <= double(pictureHeight);
 }
 
-QByteArray download(const QUrl &url, int timeoutMs)
+bool fitsPixelLimit(const QSize &size, const PictureLimits &limits)
 {
-    if (!url.isValid() || url.isEmpty())
+    return size.isValid() && !size.isEmpty() && qint64(size.width()) * qint64(size.height()) <= limits.maxPixels;
+}
+
+bool isAcceptablePicture(const QByteArray &bytes, const PictureLimits &limits, QString *why)
+{
+    const auto refuse = [why](const QString &reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
+    if (bytes.isEmpty())
+        return refuse(QStringLiteral("no data"));
+    if (bytes.size() > limits.maxBytes)
+        return refuse(QStringLiteral("%1 bytes, more than %2").arg(bytes.size()).arg(limits.maxBytes));
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    // The header alone tells the size; nothing is decoded here.
+    const QSize size = reader.size();
+    if (!reader.canRead())
+        return refuse(QStringLiteral("not a picture"));
+    if (!size.isValid())
+        return refuse(QStringLiteral("picture of unknown size"));
+    if (!fitsPixelLimit(size, limits))
+        return refuse(QStringLiteral("%1 x %2 pixels, more than %3").arg(size.width()).arg(size.height()).arg(limits.maxPixels));
+    return true;
+}
+
+QImage decodePicture(const QByteArray &bytes, const PictureLimits &limits, QString *why)
+{
+    if (!isAcceptablePicture(bytes, limits, why))
+        return QImage();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    QImage picture = reader.read();
+    if (picture.isNull() && why)
+        *why = reader.errorString();
+    return picture;
+}
+
+QByteArray download(const QUrl &url, int timeoutMs, qint64 maxBytes)
+{
+    if (!WebUrl::isAllowed(url)) {
+        qDebug() << "PictureCache::download refused, not a web address:" << url.toString().left(300);
         return QByteArray();
+    }
     QNetworkAccessManager *manager = new QNetworkAccessManager;
     QNetworkRequest request(url);
     QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
     ssl.setPeerVerifyMode(QSslSocket::VerifyNone);
     request.setSslConfiguration(ssl);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
-    const BlockingResult result = waitForReply(manager->get(request), timeoutMs);
+    QNetworkReply *reply = manager->get(request);
+    if (maxBytes > 0) {
+        // Over the bound, announced or as it arrives: the transfer ends there.
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, maxBytes, url](qint64 received, qint64 total) {
+            if (received > maxBytes || total > maxBytes) {
+                qDebug() << "PictureCache::download stopped: more than" << maxBytes << "bytes from" << url.toString().left(300);
+                reply->abort();
+            }
+        });
+    }
+    const BlockingResult result = waitForReply(reply, timeoutMs);
     manager->deleteLater();
+    // A body that arrived whole before the bound was looked at.
+    if (maxBytes > 0 && result.body.size() > maxBytes) {
+        qDebug() << "PictureCache::download dropped: more than" << maxBytes << "bytes from" << url.toString().left(300);
+        return QByteArray();
+    }
     if (!result.ok())
         qDebug() << "PictureCache::download failed" << url.toString() << result.error << (result.timedOut ? "timed out" : "");
     return result.body;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -54,8 +55,32 @@ bool isUsableOffset(double offset);
 // pictureHeight pixels (any picture height when it is 0 or less).
 bool isOffsetInside(double offset, double windowHeight, int pictureHeight);
 
-// GET url and return the body; empty on error or after timeoutMs. SSL peer
+// Bounds of a picture a server hands us: a small file can declare a huge
+// picture (a decompression bomb), and a narrow picture becomes huge once
+// scaled to the board width. Far above any real courseware page.
+struct PictureLimits
+{
+    qint64 maxBytes = 32 * 1024 * 1024;   // the file as downloaded or cached
+    qint64 maxPixels = 50 * 1000 * 1000;  // width * height, before and after scaling
+};
+
+// Whether a picture of size may be held (a valid size of at most maxPixels).
+bool fitsPixelLimit(const QSize &size, const PictureLimits &limits);
+
+// Decodes bytes into a picture after reading only its header: a file over
+// the byte limit, of unknown format or size, or declaring more pixels than
+// the limit is refused without decoding (null image, *why says which).
+QImage decodePicture(const QByteArray &bytes, const PictureLimits &limits = PictureLimits(),
+                     QString *why = nullptr);
+// The same check without decoding: true when decodePicture would decode it.
+bool isAcceptablePicture(const QByteArray &bytes, const PictureLimits &limits = PictureLimits(),
+                         QString *why = nullptr);
+
+// GET url and return the body; empty on error or after timeoutMs, and for
+// anything but an http or https address (never a local file). SSL peer
 // verification is off (courseware hosts use self-made certificates).
-QByteArray download(const QUrl &url, int timeoutMs);
+// A body longer than maxBytes (announced or received) ends the transfer and
+// gives nothing; maxBytes <= 0 sets no bound.
+QByteArray download(const QUrl &url, int timeoutMs, qint64 maxBytes = PictureLimits().maxBytes);
 
 } // namespace PictureCache

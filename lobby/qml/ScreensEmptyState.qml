@@ -22,6 +22,7 @@ Column {
     }
     Text {
         id: label
+        textFormat: Text.PlainText
         anchors.horizontalCenter: parent.horizontalCenter
         font.family: Theme.font(Qt.fontFamilies())
         font.pixelSize: Theme.fontNormal

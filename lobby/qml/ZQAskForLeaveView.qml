@@ -190,6 +190,7 @@ Item {
                     spacing: 4
                     Text {
                         objectName: "leaveLessonText"
+                        textFormat: Text.PlainText
                         width: parent.width
                         elide: Text.ElideRight
                         font.family: view.fontFamily
@@ -199,6 +200,7 @@ Item {
                         text: view.lessonName()
                     }
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         elide: Text.ElideRight
                         font.family: view.fontFamily
@@ -242,6 +244,7 @@ Item {
                         border.color: chosen ? Theme.mainColor : Theme.lineColor
                         Text {
                             id: chipText
+                            textFormat: Text.PlainText
                             anchors.centerIn: parent
                             font.family: view.fontFamily
                             font.pixelSize: Theme.fontSmall
@@ -281,6 +284,7 @@ Item {
             }
             Text {
                 objectName: "leaveErrorText"
+                textFormat: Text.PlainText
                 width: parent.width
                 wrapMode: Text.Wrap
                 font.family: view.fontFamily

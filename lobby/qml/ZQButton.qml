@@ -20,6 +20,7 @@ Rectangle {
 
     Text {
         id: label
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         color: button.secondary ? Theme.mainColor : "white"
         font.pixelSize: Theme.fontNormal

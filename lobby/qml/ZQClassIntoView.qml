@@ -20,6 +20,7 @@ ZQDialogFrame {
     Text {
         id: label
         objectName: "classIntoText"
+        textFormat: Text.PlainText
         anchors.top: spin.bottom
         anchors.topMargin: 18
         anchors.horizontalCenter: parent.horizontalCenter

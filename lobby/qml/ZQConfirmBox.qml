@@ -14,6 +14,7 @@ ZQDialogFrame {
 
     Text {
         id: label
+        textFormat: Text.PlainText
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top

@@ -257,6 +257,7 @@ Item {
                     source: view.pageIcons[index]
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors { left: tabIcon.right; leftMargin: 10; verticalCenter: parent.verticalCenter }
                     font.family: view.fontFamily
                     font.pixelSize: Theme.fontNormal
@@ -551,6 +552,7 @@ Item {
                         width: netRows.width
                         height: 44
                         Text {
+                            textFormat: Text.PlainText
                             anchors { left: parent.left; verticalCenter: parent.verticalCenter }
                             font.family: view.fontFamily
                             font.pixelSize: Theme.fontNormal
@@ -559,6 +561,7 @@ Item {
                         }
                         Text {
                             objectName: "networkValue_" + index
+                            textFormat: Text.PlainText
                             anchors { right: gradeBadge.left; rightMargin: 12; verticalCenter: parent.verticalCenter }
                             font.family: view.fontFamily
                             font.pixelSize: Theme.fontNormal
@@ -574,6 +577,7 @@ Item {
                             visible: modelData.grade >= 0
                             color: view.gradeColor(modelData.grade)
                             Text {
+                                textFormat: Text.PlainText
                                 anchors.centerIn: parent
                                 font.family: view.fontFamily
                                 font.pixelSize: Theme.fontSmall
@@ -603,6 +607,7 @@ Item {
                 }
                 Text {
                     objectName: "networkGradeText"
+                    textFormat: Text.PlainText
                     anchors.horizontalCenter: parent.horizontalCenter
                     font.family: view.fontFamily
                     font.pixelSize: Theme.fontLarge

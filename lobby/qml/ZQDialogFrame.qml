@@ -30,6 +30,7 @@ Rectangle {
         color: Theme.surfaceColor
 
         Text {
+            textFormat: Text.PlainText
             visible: frame.title.length > 0
             text: frame.title
             anchors.top: parent.top

@@ -15,6 +15,7 @@ ZQDialogFrame {
     Text {
         id: label
         objectName: "enterStatusText"
+        textFormat: Text.PlainText
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top

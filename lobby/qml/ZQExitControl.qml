@@ -43,6 +43,7 @@ Rectangle {
                 radius: 4
                 color: hover.containsMouse ? Theme.mainColorLight : "transparent"
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     anchors.left: parent.left
                     anchors.leftMargin: 14

@@ -74,6 +74,7 @@ Item {
         Text {
             id: monthText
             objectName: "monthTitle"
+            textFormat: Text.PlainText
             anchors.left: parent.left
             anchors.top: parent.top
             anchors.margins: 12
@@ -114,12 +115,14 @@ Item {
                         anchors.centerIn: parent
                         spacing: 2
                         Text {
+                            textFormat: Text.PlainText
                             anchors.horizontalCenter: parent.horizontalCenter
                             text: isToday ? "今天" : ["周一", "周二", "周三", "周四", "周五", "周六", "周日"][index]
                             font.pixelSize: Theme.fontSmall
                             color: selected ? "white" : Theme.secondaryTextColor
                         }
                         Text {
+                            textFormat: Text.PlainText
                             anchors.horizontalCenter: parent.horizontalCenter
                             text: day.getDate()
                             font.pixelSize: Theme.fontLarge

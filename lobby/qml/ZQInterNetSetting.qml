@@ -49,6 +49,7 @@ ZQDialogFrame {
                 color: current ? Theme.mainColorLight : (hover.containsMouse ? Theme.backgroundColor : "transparent")
                 border.color: current ? Theme.mainColor : Theme.lineColor
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     anchors.left: parent.left
                     anchors.leftMargin: 16

@@ -14,6 +14,7 @@ Column {
     Text {
         id: label
         objectName: "emptyStateText"
+        textFormat: Text.PlainText
         anchors.horizontalCenter: parent.horizontalCenter
         font.pixelSize: Theme.fontNormal
         color: Theme.hintTextColor

@@ -62,6 +62,7 @@ Rectangle {
             anchors.centerIn: parent
             spacing: 4
             Text {
+                textFormat: Text.PlainText
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: card.timeOf(card.lesson.startTime)
                 font.pixelSize: Theme.fontTitle
@@ -69,6 +70,7 @@ Rectangle {
                 color: card.finished ? Theme.hintTextColor : Theme.mainColor
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "至 " + card.timeOf(card.lesson.endTime)
                 font.pixelSize: Theme.fontSmall
@@ -88,6 +90,7 @@ Rectangle {
             spacing: 8
             Text {
                 objectName: "lessonTitle"
+                textFormat: Text.PlainText
                 text: card.lesson.title || card.lesson.subject || ""
                 font.pixelSize: Theme.fontLarge
                 font.bold: true
@@ -101,6 +104,7 @@ Rectangle {
                 color: card.finished ? "#eeeeee" : (card.started ? Theme.mainColor : Theme.mainColorLight)
                 Text {
                     id: statusLabel
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: card.statusText
                     font.pixelSize: 11
@@ -109,6 +113,7 @@ Rectangle {
             }
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             elide: Text.ElideRight
             text: "老师：" + (card.lesson.teacherName || "") + "    " + String(card.lesson.startTime || "").substring(0, 10)

@@ -80,6 +80,7 @@ Rectangle {
             model: [{ "t": "—", "n": "minimize" }, { "t": "✕", "n": "close" }]
             Text {
                 objectName: "login_" + modelData.n
+                textFormat: Text.PlainText
                 width: 32; height: 28
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
@@ -111,6 +112,7 @@ Rectangle {
                     objectName: modelData.s ? "roleStudent" : "roleParent"
                     spacing: 4
                     Text {
+                        textFormat: Text.PlainText
                         text: modelData.t
                         font.pixelSize: Theme.fontLarge
                         font.bold: view.isStudentUser === modelData.s
@@ -151,6 +153,7 @@ Rectangle {
         Text {
             id: messageText
             objectName: "loginMessage"
+            textFormat: Text.PlainText
             width: parent.width
             height: Math.max(implicitHeight, 16)
             wrapMode: Text.Wrap

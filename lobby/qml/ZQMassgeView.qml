@@ -147,6 +147,7 @@ Item {
         }
         Text {
             objectName: "remindUnreadText"
+            textFormat: Text.PlainText
             anchors { right: markAll.left; rightMargin: 16; verticalCenter: parent.verticalCenter }
             font.family: view.fontFamily
             font.pixelSize: Theme.fontSmall
@@ -218,6 +219,7 @@ Item {
                     height: titleText.implicitHeight
                     Text {
                         id: titleText
+                        textFormat: Text.PlainText
                         anchors.left: parent.left
                         anchors.right: timeText.left
                         anchors.rightMargin: 12
@@ -230,6 +232,7 @@ Item {
                     }
                     Text {
                         id: timeText
+                        textFormat: Text.PlainText
                         anchors.right: parent.right
                         font.family: view.fontFamily
                         font.pixelSize: Theme.fontSmall
@@ -238,6 +241,7 @@ Item {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     wrapMode: Text.Wrap
                     maximumLineCount: card.expanded ? 20 : 2
@@ -294,6 +298,7 @@ Item {
             }
             Text {
                 objectName: "remindPageText"
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 font.family: view.fontFamily
                 font.pixelSize: Theme.fontNormal

@@ -51,6 +51,7 @@ Item {
         }
         Text {
             objectName: "networkStatusText"
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: indicator.statusText
             font.pixelSize: Theme.fontSmall

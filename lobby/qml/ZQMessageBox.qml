@@ -22,6 +22,7 @@ ZQDialogFrame {
     Text {
         id: message
         objectName: "messageBoxText"
+        textFormat: Text.PlainText
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top

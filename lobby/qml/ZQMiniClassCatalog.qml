@@ -77,6 +77,7 @@ Item {
                 source: "icons/mini-back.svg"
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 font.family: view.fontFamily
                 font.pixelSize: Theme.fontLarge
@@ -105,6 +106,7 @@ Item {
                     border.color: chosen ? Theme.mainColor : Theme.lineColor
                     Text {
                         id: tabLabel
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         font.family: view.fontFamily
                         font.pixelSize: Theme.fontSmall
@@ -143,6 +145,7 @@ Item {
                 width: 32; height: 32; radius: 16
                 color: Theme.mainColorLight
                 Text {
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     font.family: view.fontFamily
                     font.pixelSize: Theme.fontNormal
@@ -155,6 +158,7 @@ Item {
                           verticalCenter: parent.verticalCenter }
                 spacing: 6
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     elide: Text.ElideRight
                     font.family: view.fontFamily
@@ -163,6 +167,7 @@ Item {
                     text: model.title
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     elide: Text.ElideRight
                     font.family: view.fontFamily

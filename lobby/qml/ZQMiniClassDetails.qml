@@ -134,6 +134,7 @@ Item {
             spacing: 14
             Text {
                 objectName: "miniDetailsTitle"
+                textFormat: Text.PlainText
                 width: parent.width
                 wrapMode: Text.Wrap
                 font.family: view.fontFamily
@@ -143,6 +144,7 @@ Item {
                 text: view.value("title")
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 wrapMode: Text.Wrap
                 font.family: view.fontFamily
@@ -152,6 +154,7 @@ Item {
                       + (view.value("endTime") !== "" ? " - " + view.value("endTime").substring(11, 16) : "")
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 font.family: view.fontFamily
                 font.pixelSize: Theme.fontNormal
@@ -160,6 +163,7 @@ Item {
                 text: "主讲老师：" + view.value("teacherName")
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 wrapMode: Text.Wrap
                 font.family: view.fontFamily

@@ -122,6 +122,7 @@ Item {
                     height: 40
                     Text {
                         id: tabText
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         font.family: view.fontFamily
                         font.pixelSize: Theme.fontLarge
@@ -205,6 +206,7 @@ Item {
                         anchors { left: parent.left; right: parent.right; top: coverBox.bottom; margins: 12 }
                         spacing: 6
                         Text {
+                            textFormat: Text.PlainText
                             width: parent.width
                             elide: Text.ElideRight
                             font.family: view.fontFamily
@@ -214,6 +216,7 @@ Item {
                             text: model.title
                         }
                         Text {
+                            textFormat: Text.PlainText
                             width: parent.width
                             elide: Text.ElideRight
                             font.family: view.fontFamily
@@ -222,6 +225,7 @@ Item {
                             text: view.timeRange(model.startTime, model.endTime)
                         }
                         Text {
+                            textFormat: Text.PlainText
                             width: parent.width
                             elide: Text.ElideRight
                             font.family: view.fontFamily

@@ -62,6 +62,7 @@ Item {
                 source: view.roomState === "failed" ? "icons/screens-error.svg" : "icons/mini-cloudroom.svg"
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 elide: Text.ElideRight
@@ -73,6 +74,7 @@ Item {
             }
             Text {
                 objectName: "miniCloudRoomText"
+                textFormat: Text.PlainText
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap

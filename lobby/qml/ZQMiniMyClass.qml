@@ -89,6 +89,7 @@ Item {
                           verticalCenter: parent.verticalCenter }
                 spacing: 6
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     elide: Text.ElideRight
                     font.family: view.fontFamily
@@ -97,6 +98,7 @@ Item {
                     text: model.title
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     elide: Text.ElideRight
                     font.family: view.fontFamily

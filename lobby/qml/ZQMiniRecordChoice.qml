@@ -50,6 +50,7 @@ Item {
             width: parent.width - 48
             spacing: 18
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 elide: Text.ElideRight

@@ -64,6 +64,7 @@ Rectangle {
         }
         Text {
             objectName: "navigationName"
+            textFormat: Text.PlainText
             visible: head.height >= 90
             width: parent.width - 12
             anchors.horizontalCenter: parent.horizontalCenter
@@ -100,6 +101,7 @@ Rectangle {
                         opacity: nav.currentIndex === index ? 1 : 0.75
                     }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         text: modelData.text
                         font.pixelSize: Theme.fontNormal
@@ -119,6 +121,7 @@ Rectangle {
                     Text {
                         id: badgeText
                         objectName: "messageCountText"
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         text: nav.messageCount > 99 ? "99+" : nav.messageCount
                         font.pixelSize: 11

@@ -93,6 +93,7 @@ Item {
             }
             Text {
                 objectName: "sqStatusText"
+                textFormat: Text.PlainText
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
@@ -103,6 +104,7 @@ Item {
                 text: view.headline
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap

@@ -38,6 +38,7 @@ Rectangle {
     }
     Text {
         id: heading
+        textFormat: Text.PlainText
         anchors.top: logo.bottom
         anchors.topMargin: 14
         anchors.horizontalCenter: parent.horizontalCenter
@@ -47,6 +48,7 @@ Rectangle {
         color: Theme.textColor
     }
     Text {
+        textFormat: Text.PlainText
         anchors.top: heading.bottom
         anchors.topMargin: 8
         anchors.horizontalCenter: parent.horizontalCenter
@@ -71,6 +73,7 @@ Rectangle {
     }
     Text {
         objectName: "updateDescription"
+        textFormat: Text.PlainText
         visible: !view.downloading && view.failure === ""
         anchors.bottom: buttons.top
         anchors.bottomMargin: 24
@@ -111,6 +114,7 @@ Rectangle {
             value: view.received
         }
         Text {
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             text: view.total > 0 ? "正在下载 " + Math.round(view.received * 100 / view.total) + "%" : "正在连接..."
             font.pixelSize: Theme.fontSmall

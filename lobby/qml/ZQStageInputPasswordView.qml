@@ -37,6 +37,7 @@ ZQDialogFrame {
     Text {
         id: hint
         objectName: "stagePasswordHint"
+        textFormat: Text.PlainText
         anchors.top: field.bottom
         anchors.topMargin: 6
         anchors.horizontalCenter: parent.horizontalCenter

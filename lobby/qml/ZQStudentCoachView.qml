@@ -104,6 +104,7 @@ Item {
                    onClicked: { page.pageIndex -= 1; page.refresh() } }
         Text {
             objectName: "pageText"
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: page.pageIndex + " / " + page.pageCount
             font.pixelSize: Theme.fontNormal

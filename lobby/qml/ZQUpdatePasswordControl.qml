@@ -146,6 +146,7 @@ Item {
             }
             Text {
                 objectName: "passwordErrorText"
+                textFormat: Text.PlainText
                 width: parent.width
                 wrapMode: Text.Wrap
                 font.family: view.fontFamily

@@ -51,6 +51,7 @@ Item {
         }
         Text {
             objectName: "webPageUrl"
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             text: page.url
             font.pixelSize: Theme.fontSmall

@@ -430,6 +430,7 @@ Window {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.left: navigationTitle.right
                 anchors.leftMargin: 18
                 anchors.verticalCenter: parent.verticalCenter
@@ -453,6 +454,7 @@ Window {
                 }
                 Text {
                     objectName: "accountMenuButton"
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: (root.teacherInfo.realName || "") + (root.isStudentUser ? "" : "家长") + "  ▾"
                     font.pixelSize: Theme.fontNormal

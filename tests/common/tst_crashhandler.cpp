@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <optional>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,7 +54,7 @@ volatile bool g_keepGoing = true;
         pause();
 }
 
-enum class Crash { NullWrite, StackOverflow, HeapCorruption };
+enum class Crash { NullWrite, StackOverflow, HeapCorruption, WorkerStackOverflow, WorkerNullWrite };
 
 // Crashes this process with the handler installed and the log open.
 [[noreturn]] void crashHere(Crash crash, unsigned reportTimeLimit, void (*beforeSymbols)() = nullptr)
@@ -74,6 +75,12 @@ enum class Crash { NullWrite, StackOverflow, HeapCorruption };
         break;
     case Crash::HeapCorruption:
         corruptHeapThenFree();
+        break;
+    case Crash::WorkerStackOverflow:
+        std::thread([] { recurseForever(0); }).join();
+        break;
+    case Crash::WorkerNullWrite:
+        std::thread(writeThroughNull).join();
         break;
     }
     _exit(0);
@@ -131,6 +138,8 @@ private slots:
         QTest::addColumn<QString>("function");
         QTest::newRow("null pointer write") << int(Crash::NullWrite) << "writeThroughNull";
         QTest::newRow("stack overflow") << int(Crash::StackOverflow) << "recurseForever";
+        QTest::newRow("stack overflow on a worker thread") << int(Crash::WorkerStackOverflow) << "recurseForever";
+        QTest::newRow("null pointer write on a worker thread") << int(Crash::WorkerNullWrite) << "writeThroughNull";
     }
     void crashIsLogged()
     {

@@ -4,6 +4,8 @@
 #include <QtTest>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,6 +61,42 @@ private slots:
         // Released cleanly: yet another copy starts too.
         SingleInstanceGuard after(key(), m_dir.path());
         QVERIFY(after.tryAcquire());
+    }
+
+    // The lock may live in the shared temporary folder, where anybody can
+    // plant a link under its name: the link is never followed.
+    void plantedLinkIsNotFollowed_data()
+    {
+        QTest::addColumn<bool>("targetExists");
+        QTest::newRow("link to a file that does not exist") << false;
+        QTest::newRow("link to an existing file") << true;
+    }
+    void plantedLinkIsNotFollowed()
+    {
+        QFETCH(bool, targetExists);
+        QTemporaryDir lockDir;
+        QTemporaryDir victimDir;
+        const QString victim = victimDir.filePath(QStringLiteral("victim"));
+        if (targetExists) {
+            QFile file(victim);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("keep");
+        }
+        QVERIFY(QFile::link(victim, lockDir.filePath(key() + QStringLiteral(".lock"))));
+
+        SingleInstanceGuard guard(key(), lockDir.path());
+        guard.tryAcquire();
+        QCOMPARE(QFileInfo::exists(victim), targetExists);
+        if (targetExists) {
+            // Not locked through the link: a lock of our own on it succeeds
+            // (locks of two open files exclude each other, even in one process).
+            const int fd = ::open(QFile::encodeName(victim).constData(), O_RDONLY);
+            QVERIFY(fd >= 0);
+            const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+            ::close(fd);
+            QVERIFY(free);
+        }
+        guard.release();
     }
 
 private:

@@ -3,6 +3,7 @@
 #include "commandkind.h"
 #include "fastjson.h"
 #include "jsontext.h"
+#include "trailcommands.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -35,6 +36,7 @@ int pageNumber(const QString &text)
 
 DocumentMap::DocumentMap()
     : m_currentDocId(kDefaultDocId)
+    , m_maxStrokePoints(TrailCommands::kMaxReceivedPoints)
 {
     m_docPages.insert(kDefaultDocId, QList<MessageModel>{MessageModel()});
 }
@@ -65,11 +67,22 @@ ModelUpdate DocumentMap::excuteStroke(const QString &command, const QString &nam
     update.domain = QStringLiteral("draw");
     update.command = name;
     update.handled = true;
-    update.isStroke = true;
-    if (MessageModel *page = currentPagePtr())
-        page->commands.append(Msg(command, senderId));
+    applyStroke(command, senderId, &update);
     clampPageIndex();
     return update;
+}
+
+void DocumentMap::applyStroke(const QString &command, const QString &senderId, ModelUpdate *update)
+{
+    if (const int points = TrailCommands::pointsOverLimit(command, m_maxStrokePoints)) {
+        qDebug().noquote() << "DocumentMap::excuteMsg:" << update->command << "of" << points
+                           << "points from" << senderId << "is over the limit of" << m_maxStrokePoints << "and dropped";
+        update->dropped = true;
+        return;
+    }
+    update->isStroke = true;
+    if (MessageModel *page = currentPagePtr())
+        page->commands.append(Msg(command, senderId));
 }
 
 ModelUpdate DocumentMap::excuteMsg(const QString &command, const QJsonObject &object,
@@ -85,9 +98,7 @@ ModelUpdate DocumentMap::excuteMsg(const QString &command, const QJsonObject &ob
 
     if (update.domain == QLatin1String("draw")) {
         if (CommandKind::isStroke(name)) {
-            update.isStroke = true;
-            if (MessageModel *page = currentPagePtr())
-                page->commands.append(Msg(command, senderId));
+            applyStroke(command, senderId, &update);
         } else if (name == QLatin1String("courware")) {
             applyCourseware(content);
         } else if (name == QLatin1String("picture")) {

@@ -35,6 +35,7 @@ struct ModelUpdate
     bool valid = false;      // the text was a JSON object
     bool handled = false;    // a command the page model knows (it may still have changed nothing)
     bool isStroke = false;   // draw/trail, polygon or ellipse: the board draws just this shape
+    bool dropped = false;    // a stroke over the point limit: nothing changed, nothing to draw
     QString domain;
     QString command;
     QVector<ModelEvent> events;
@@ -65,6 +66,10 @@ public:
     // The same for a stroke ("draw" of a trail, polygon or ellipse, name)
     // whose text the caller has checked to be a well-formed JSON object.
     ModelUpdate excuteStroke(const QString &command, const QString &name, const QString &senderId);
+
+    // Strokes and polygons with more points than this are dropped (logged).
+    void setMaxStrokePoints(int maxPoints) { m_maxStrokePoints = maxPoints; }
+    int maxStrokePoints() const { return m_maxStrokePoints; }
 
     // Local command preparation: a "courware" text made while "DEFAULT"
     // exists gets its first "pageIndex":"1" replaced by the DEFAULT page count.
@@ -127,6 +132,8 @@ private:
     QList<MessageModel> &currentPages();
     MessageModel *currentPagePtr();
     void clampPageIndex();
+    // Appends a stroke to the current page unless it is over the point limit.
+    void applyStroke(const QString &command, const QString &senderId, ModelUpdate *update);
     ModelEvent drawPageEvent() const;
     static ModelEvent questionEvent(const QString &planId, const QString &columnId,
                                     const QString &questionId, double offsetY, bool status);
@@ -151,6 +158,7 @@ private:
     QString m_currentCoursewareId;
     bool m_initialSyncDone = false;
     bool m_synchronising = false;
+    int m_maxStrokePoints;
 
     QString m_planId;
     QString m_columnId;

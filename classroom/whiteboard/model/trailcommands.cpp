@@ -310,4 +310,13 @@ DrawCommand parseDrawCommandWithQt(const QByteArray &utf8)
     return result;
 }
 
+int pointsOverLimit(const QString &command, int maxPoints)
+{
+    // Every point is an object, and so are the command and its content.
+    if (command.count(QLatin1Char('{')) <= maxPoints + 2)
+        return 0;
+    const int points = parseDrawCommand(command).points.size();
+    return points > maxPoints ? points : 0;
+}
+
 } // namespace TrailCommands

@@ -114,4 +114,14 @@ DrawCommand parseDrawCommand(const QByteArray &utf8);
 // reader and gives the same result; kept as the reference).
 DrawCommand parseDrawCommandWithQt(const QByteArray &utf8);
 
+// ---- bounds of received commands ----
+// Points one received stroke or polygon may carry. A pen sends chunks of
+// kChunkPoints; a whole stroke of a minute of drawing stays far below. A
+// command above it would hold the window for seconds and is dropped.
+constexpr int kMaxReceivedPoints = 10000;
+// The points command carries, when that is more than maxPoints (0 when it is
+// not more). Counting the text's "{" first makes every command within the
+// bound cost one scan; only a larger one is read.
+int pointsOverLimit(const QString &command, int maxPoints);
+
 } // namespace TrailCommands

@@ -32,6 +32,8 @@ private slots:
     void tcpFirstConnectFailure();
     void udpCycle();
     void udpWatchdogAfterFinishStopsHeartbeat();
+    void udpDatagramsFromOthersAreDropped_data();
+    void udpDatagramsFromOthersAreDropped();
 
 private:
     bool connectAndWait();
@@ -293,6 +295,52 @@ void TstZQTCPSocket::udpWatchdogAfterFinishStopsHeartbeat()
     QTest::qWait(3 * m_timings.heartbeatMs);
     QVERIFY(!server.hasPendingDatagrams());
     QCOMPARE(online.count(), 2);
+}
+
+void TstZQTCPSocket::udpDatagramsFromOthersAreDropped_data()
+{
+    QTest::addColumn<QString>("forgerAddress");
+    QTest::addColumn<bool>("serverPort");   // the forger sends from the server's port number
+    QTest::addColumn<QString>("message");
+    const QString move = QStringLiteral(
+        "0#{1:1}#{\"domain\":\"server\",\"command\":\"changeCmd\",\"content\":{\"cmd\":\"server\",\"data\":\"127.0.0.9\",\"port\":\"9\"}}");
+    const QString stroke = QStringLiteral("5#{9:1}#{\"domain\":\"draw\",\"command\":\"trail\",\"content\":{}}");
+    QTest::newRow("server move from another local port") << "127.0.0.1" << false << move;
+    QTest::newRow("stroke from another local port") << "127.0.0.1" << false << stroke;
+    QTest::newRow("server move from another loopback address, same port") << "127.0.0.2" << true << move;
+}
+
+void TstZQTCPSocket::udpDatagramsFromOthersAreDropped()
+{
+    QFETCH(QString, forgerAddress);
+    QFETCH(bool, serverPort);
+    QFETCH(QString, message);
+    QUdpSocket server;
+    QVERIFY(server.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    m_data->m_udpPort = server.localPort();
+    QUdpSocket forger;
+    QVERIFY(forger.bind(QHostAddress(forgerAddress), serverPort ? server.localPort() : 0));
+    makeSocket(false);
+    QSignalSpy read(m_socket.get(), &ZQTCPSocket::readMsg);
+    m_socket->connectNow();
+    QCOMPARE(read.count(), 1);   // the local re-login notice
+
+    // The client's own address, as the server learns it.
+    m_socket->heartBeat();
+    QTRY_VERIFY(server.hasPendingDatagrams());
+    QHostAddress client;
+    quint16 clientPort = 0;
+    QByteArray datagram(int(server.pendingDatagramSize()), '\0');
+    server.readDatagram(datagram.data(), datagram.size(), &client, &clientPort);
+
+    QVERIFY(forger.writeDatagram(LinkCodec::encodeUdpRecord(message), QHostAddress::LocalHost, clientPort) > 0);
+    QTest::qWait(5 * m_timings.udpPollMs + 50);
+    QCOMPARE(read.count(), 1);
+
+    // The server itself is still heard.
+    server.writeDatagram(LinkCodec::encodeUdpRecord(message), client, clientPort);
+    QTRY_COMPARE(read.count(), 2);
+    QCOMPARE(read.at(1).at(0).toString(), message);
 }
 
 QTEST_GUILESS_MAIN(TstZQTCPSocket)

@@ -197,6 +197,35 @@ private slots:
         ProcessGlobals::instance().currentIsOldVersion = false;
     }
 
+    // The history's address comes from the server: only a web address is
+    // fetched, never a local file, however it is written.
+    void historyFromALocalFileIsRefused_data()
+    {
+        QTest::addColumn<QString>("url");   // %1: the folder holding trail.txt
+        QTest::newRow("file url") << "file://%1/trail.txt";
+        QTest::newRow("file url, upper case") << "FILE://%1/trail.txt";
+        QTest::newRow("plain path") << "%1/trail.txt";
+    }
+    void historyFromALocalFileIsRefused()
+    {
+        QFETCH(QString, url);
+        QTemporaryDir dir;
+        QFile trail(dir.filePath(QStringLiteral("trail.txt")));
+        QVERIFY(trail.open(QIODevice::WriteOnly));
+        trail.write("version:2.3.2\n{20001:1}#{\"domain\":\"page\",\"command\":\"goto\",\"content\":{\"page\":\"1\"}}\n");
+        trail.close();
+        ServiceFixture fx;
+        QVERIFY(fx.start());
+        fx.answer(QStringLiteral("/lesson/getTrailUrl"),
+                  QJsonDocument(QJsonObject{{QStringLiteral("result"), QStringLiteral("success")},
+                                            {QStringLiteral("data"), url.arg(dir.path())}})
+                      .toJson(QJsonDocument::Compact));
+        ProcessGlobals::instance().currentIsOldVersion = false;
+        ZQCloudClassManagerAdapter adapter(fx.client.get(), 100000);
+        QVERIFY(adapter.getLessonWriteTrail(QStringLiteral("1")).isEmpty());
+        QCOMPARE(ProcessGlobals::instance().currentIsOldVersion, false);
+    }
+
     void questionDetail()
     {
         ZQCloudClassManagerAdapter adapter(m_fx.client.get(), 100000);

@@ -1,4 +1,5 @@
 #include "shell/processglobals.h"
+#include "export/lessonpdf.h"
 #include "whiteboard/emotioncache.h"
 #include "whiteboard/getoffsetimage.h"
 #include "whiteboard/picturecache.h"
@@ -70,6 +71,34 @@ QByteArray twoBandPng()
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+// A black-and-white PNG of width x height whose rows are all zero: a few
+// kilobytes that decode into as many pixels as they declare.
+QByteArray monochromePng(quint32 width, quint32 height)
+{
+    const auto crc = [](const QByteArray &bytes) {
+        quint32 c = 0xffffffffu;
+        for (const char byte : bytes) {
+            c ^= quint8(byte);
+            for (int k = 0; k < 8; ++k)
+                c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+        }
+        return c ^ 0xffffffffu;
+    };
+    const auto be32 = [](quint32 v) {
+        QByteArray out(4, '\0');
+        out[0] = char(v >> 24); out[1] = char(v >> 16); out[2] = char(v >> 8); out[3] = char(v);
+        return out;
+    };
+    const auto chunk = [&](const char *type, const QByteArray &data) {
+        const QByteArray typed = QByteArray(type) + data;
+        return be32(quint32(data.size())) + typed + be32(crc(typed));
+    };
+    const QByteArray header = be32(width) + be32(height) + QByteArray("\x01\x00\x00\x00\x00", 5);
+    const QByteArray rows(int(height) * int(1 + (width + 7) / 8), '\0');
+    const QByteArray zlib = qCompress(rows, 9).mid(4);   // qCompress puts the length first
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", zlib) + chunk("IEND", QByteArray());
 }
 
 bool isRed(QRgb c) { return qRed(c) > 200 && qBlue(c) < 60; }
@@ -252,19 +281,150 @@ private slots:
         QVERIFY(filesUnder(root.path()).isEmpty());
     }
 
+    // Addresses a server names that are not web addresses: the picture is
+    // never read, nothing reaches the cache, the page stays empty.
+    void serverNamedLocalFilesAreNeverRead_data()
+    {
+        QTest::addColumn<QString>("url");   // %1: the folder holding private/page.png
+        QTest::newRow("file url") << "file://%1/private/page.png";
+        QTest::newRow("file url, upper case") << "FILE://%1/private/page.png";
+        QTest::newRow("file url with host") << "file://localhost%1/private/page.png";
+        QTest::newRow("file url after spaces") << "  file://%1/private/page.png";
+        QTest::newRow("plain path") << "%1/private/page.png";
+        QTest::newRow("resource") << "qrc:/private/page.png";
+    }
+    void serverNamedLocalFilesAreNeverRead()
+    {
+        QFETCH(QString, url);
+        QTemporaryDir home;
+        QVERIFY(QDir(home.path()).mkpath(QStringLiteral("private")));
+        QFile secret(home.filePath(QStringLiteral("private/page.png")));
+        QVERIFY(secret.open(QIODevice::WriteOnly));
+        secret.write(twoBandPng());
+        secret.close();
+        // The emotion cache asks for url + "_pad.gif".
+        QVERIFY(QFile::copy(secret.fileName(), secret.fileName() + QStringLiteral("_pad.gif")));
+        if (url.contains(QLatin1String("%1")))
+            url = url.arg(home.path());
+
+        QTemporaryDir root;
+        GetOffsetImage *loader = makeLoader(root.path());
+        QSignalSpy shown(loader, &GetOffsetImage::reShowOffsetImage);
+        loader->getOffSetImage(url, 0);
+        QVERIFY(loader->currentImage().isNull());
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.at(0).at(1).toInt(), 0);
+
+        EmotionCache emotions(root.path() + QStringLiteral("/emotion/"), 500);
+        QCOMPARE(emotions.localUrl(url), QString());
+
+        QVERIFY(LessonPdf::cachedPictureLoader(loader->cacheFolder(), 500)(url).isNull());
+        QVERIFY(PictureCache::download(QUrl(url.trimmed()), 500).isEmpty());
+        QCOMPARE(filesUnder(root.path()), QStringList());
+    }
+
+    // Pictures that would take the memory of the classroom: refused with a
+    // log line before they are decoded, and nothing of them is cached.
+    void hugePicturesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<qint64>("maxBytes");
+        QTest::newRow("20000 x 20000 pixels in a small file") << monochromePng(20000, 20000) << qint64(32 * 1024 * 1024);
+        QTest::newRow("narrow, huge once scaled to the board") << monochromePng(40, 60000) << qint64(32 * 1024 * 1024);
+        QTest::newRow("more bytes than allowed") << twoBandPng() << qint64(1024);
+        QTest::newRow("not a picture") << QByteArray(4096, 'x') << qint64(32 * 1024 * 1024);
+    }
+    void hugePicturesAreRefused()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(qint64, maxBytes);
+        QTemporaryDir root;
+        PictureServer server;
+        server.routes.insert(QStringLiteral("/doc/bomb/page.png"), body);
+        GetOffsetImage *loader = makeLoader(root.path());
+        PictureCache::PictureLimits limits;
+        limits.maxBytes = maxBytes;
+        loader->setPictureLimits(limits);
+        QSignalSpy shown(loader, &GetOffsetImage::reShowOffsetImage);
+        loader->getOffSetImage(server.url(QStringLiteral("/doc/bomb/page.png")), 0);
+        QVERIFY(loader->currentImage().isNull());
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.at(0).at(1).toInt(), 0);
+        QCOMPARE(filesUnder(root.path()), QStringList());
+
+        // A copy left in the cache by an earlier version is not used either,
+        // and goes.
+        QFile stale(loader->cacheFolder() + QStringLiteral("bombpage.png"));
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write(body);
+        stale.close();
+        server.routes.clear();
+        loader->getOffSetImage(server.url(QStringLiteral("/doc/bomb/page.png")), 0);
+        QVERIFY(loader->currentImage().isNull());
+        QCOMPARE(filesUnder(root.path()), QStringList());
+    }
+
+    // The download itself stops at the byte bound, whatever is done with
+    // the body afterwards.
+    void downloadStopsAtItsBound_data()
+    {
+        QTest::addColumn<int>("bodyBytes");
+        QTest::addColumn<qint64>("maxBytes");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("small body over a small bound") << 2048 << qint64(1024) << false;
+        QTest::newRow("large body over the bound") << 8 * 1024 * 1024 << qint64(1024 * 1024) << false;
+        QTest::newRow("body at the bound") << 1024 << qint64(1024) << true;
+    }
+    void downloadStopsAtItsBound()
+    {
+        QFETCH(int, bodyBytes);
+        QFETCH(qint64, maxBytes);
+        QFETCH(bool, kept);
+        PictureServer server;
+        server.routes.insert(QStringLiteral("/big"), QByteArray(bodyBytes, 'x'));
+        QCOMPARE(PictureCache::download(QUrl(server.url(QStringLiteral("/big"))), 5000, maxBytes).size(), kept ? bodyBytes : 0);
+    }
+
+    void pictureLimits_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("ordinary page") << twoBandPng() << true;
+        QTest::newRow("about 50 MP") << monochromePng(7000, 7000) << true;
+        QTest::newRow("over 50 MP") << monochromePng(7100, 7100) << false;
+        QTest::newRow("cut short after the header") << monochromePng(20000, 20000).left(40) << false;
+        QTest::newRow("empty") << QByteArray() << false;
+    }
+    void pictureLimits()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, accepted);
+        QString why;
+        QCOMPARE(PictureCache::isAcceptablePicture(body, PictureCache::PictureLimits(), &why), accepted);
+        QCOMPARE(why.isEmpty(), accepted);
+    }
+
     void emotionPicturesAreCached()
     {
         QTemporaryDir dir;
         PictureServer server;
-        server.routes.insert(QStringLiteral("/face/smile_pad.gif"), QByteArray("GIF89a-data"));
+        // The smallest GIF: one transparent pixel.
+        const QByteArray gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00\x00,"
+                             "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;", 43);
+        server.routes.insert(QStringLiteral("/face/smile_pad.gif"), gif);
         EmotionCache cache(dir.path() + QStringLiteral("/emotion/"), 500);
         const QString url = cache.localUrl(server.url(QStringLiteral("/face/smile")));
         QCOMPARE(url, QUrl::fromLocalFile(dir.path() + QStringLiteral("/emotion/smile_pad.gif")).toString());
         QFile file(QUrl(url).toLocalFile());
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("GIF89a-data"));
+        QCOMPARE(file.readAll(), gif);
         QCOMPARE(cache.localUrl(server.url(QStringLiteral("/face/smile"))), url);
         QCOMPARE(server.requested.size(), 1);
+
+        // Something that is not a picture is not kept.
+        server.routes.insert(QStringLiteral("/face/text_pad.gif"), QByteArray("GIF89a-data"));
+        QCOMPARE(cache.localUrl(server.url(QStringLiteral("/face/text"))), QString());
+        QVERIFY(!QFileInfo::exists(dir.path() + QStringLiteral("/emotion/text_pad.gif")));
 
         // A failed download caches nothing, so the next try downloads again.
         QCOMPARE(cache.localUrl(server.url(QStringLiteral("/face/missing"))), QString());
