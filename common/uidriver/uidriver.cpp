@@ -11,6 +11,8 @@
 #include <QMouseEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
+#include <QPixmap>
 #include <QTimer>
 #include <QWindow>
 
@@ -59,6 +61,17 @@ void sendKey(QQuickWindow *window, int key, const QString &text)
     QCoreApplication::sendEvent(window, &press);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
     QCoreApplication::sendEvent(window, &release);
+}
+
+// The window as shown. The scene graph's own grab can come back empty (the
+// software renderer with partial updates); the screen then gives the
+// window's last frame from its backing store.
+QImage windowPicture(QQuickWindow *window)
+{
+    QImage image = window->grabWindow();
+    if (image.isNull() && window->screen())
+        image = window->screen()->grabWindow(window->winId()).toImage();
+    return image;
 }
 
 } // namespace
@@ -244,10 +257,10 @@ QString UiDriver::handle(const QString &request)
             if (findItem(words.at(2), &holder) && holder)
                 window = holder;
         }
-        return window->grabWindow().save(words.at(1), "PNG") ? QStringLiteral("ok") : QStringLiteral("error cannot save");
+        return windowPicture(window).save(words.at(1), "PNG") ? QStringLiteral("ok") : QStringLiteral("error cannot save");
     }
     if (verb == QLatin1String("pixel")) {
-        const QImage image = window->grabWindow();
+        const QImage image = windowPicture(window);
         const QPoint at(int(number(1)), int(number(2)));
         if (!image.rect().contains(at))
             return QStringLiteral("error outside");
