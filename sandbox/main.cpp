@@ -1,6 +1,7 @@
 // The sandbox program: a local web service and classroom server for the
 // demo and for manual testing of `lobby` and `classroom`.
 #include "sandbox.h"
+#include "sandboxcontrol.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -59,9 +60,10 @@ int main(int argc, char *argv[])
                                    QStringLiteral("fault"));
     const QCommandLineOption noTeacherMedia(QStringLiteral("no-teacher-media"), QStringLiteral("The demo teacher publishes no test pattern and tone."));
     const QCommandLineOption supplierSwitch(QStringLiteral("supplier-switch"), QStringLiteral("Every N seconds order the rooms' members to the other media supplier."), QStringLiteral("seconds"));
+    const QCommandLineOption control(QStringLiteral("control"), QStringLiteral("Read orders from standard input (start-class, supplier, history, members, relay...)."));
     const QCommandLineOption verbose(QStringLiteral("verbose"), QStringLiteral("Log request headers and answers too."));
     const QCommandLineOption latestVersion(QStringLiteral("latest-version"), QStringLiteral("Version code the update check reports, e.g. 40200; \"40200:force\" forces the update."), QStringLiteral("code"));
-    parser.addOptions({httpPort, tcpPort, udpPort, extra, syncBatch, environment, launch, udpLaunch, bot, fault, verbose, noTeacherMedia, supplierSwitch, latestVersion});
+    parser.addOptions({httpPort, tcpPort, udpPort, extra, syncBatch, environment, launch, udpLaunch, bot, fault, verbose, noTeacherMedia, supplierSwitch, latestVersion, control});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -189,6 +191,12 @@ int main(int argc, char *argv[])
                 << " members" << Qt::endl;
         });
         timer->start(parser.value(supplierSwitch).toInt() * 1000);
+    }
+
+    if (parser.isSet(control)) {
+        auto *orders = new SandboxControl(&sandbox, &app);
+        QObject::connect(orders, &SandboxControl::answered, &app, [&out](const QString &line) { out << line << Qt::endl; });
+        orders->listen(STDIN_FILENO);
     }
 
     const auto lesson = sandbox.data()->demoLesson();
