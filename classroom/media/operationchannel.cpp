@@ -496,15 +496,26 @@ void OperationChannel::setStayInclassroom()
 
 void OperationChannel::closeAlllWidget()
 {
+    // The media leaves first, so the relay and the room's other members see
+    // the student go at once rather than after a silence.
+    if (m_initialized) {
+        if (m_onChannelA)
+            leaveChannelA();
+        else
+            exitWayB();
+        m_initialized = false;
+    }
     const auto upload = m_options.uploadLog ? m_options.uploadLog : [] {
         return DebugLog::instance()->doUpgrade_LocalLogInfo_To_Server_Once(DebugLog::instance()->logPath());
     };
     if (!upload())
         upload();
+    qDebug() << "OperationChannel::closeAlllWidget: the classroom ends";
+    // Ends this process only: another copy of the program is never touched.
     if (m_options.endProgram)
         m_options.endProgram();
     else
-        Platform::killProcessesByName(QStringLiteral("classroom"));
+        Platform::endOwnProcess(0);
 }
 
 // ---- camera pictures

@@ -37,7 +37,7 @@ public:
         QString placeholderImage = QStringLiteral(":/images/auvodio_sd_bg_onlinetwox.png");
         std::function<qint64()> clock;       // ms since the epoch
         std::function<bool()> uploadLog;     // one upload try of the day's log
-        std::function<void()> endProgram;    // ends the classroom process
+        std::function<void()> endProgram;    // ends the own process (Platform::endOwnProcess by default)
     };
 
     static OperationChannel *instance();

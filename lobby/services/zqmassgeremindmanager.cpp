@@ -2,7 +2,7 @@
 
 #include "environment.h"
 #include "lobbyglobals.h"
-#include "platform.h"
+#include "outsideprogram.h"
 #include "usernotice.h"
 #include "zqhttpclient.h"
 
@@ -16,7 +16,7 @@ namespace {
 
 ZQMassgeRemindManager::ProgramEnder &programEnder()
 {
-    static ZQMassgeRemindManager::ProgramEnder ender = [](const QString &name) { Platform::killProcessesByName(name); };
+    static ZQMassgeRemindManager::ProgramEnder ender = [](const QString &name) { OutsideProgram::endStarted(name); };
     return ender;
 }
 
