@@ -47,6 +47,7 @@ Window {
     property int openKey: 0               // toolbar key whose pop-over is open
     property bool leaving: false          // the student is leaving: the link is closed for good
     property bool kickedOut: false        // another copy of the account took the room
+    onKickedOutChanged: kickedOut ? kickedOutTimer.start() : kickedOutTimer.stop()
 
     readonly property alias trailBoard: boardBackground.board
 
@@ -645,7 +646,6 @@ Window {
             break
         case "kickedOut":
             kickedOut = true
-            kickedOutTimer.start()
             break
         case "stayInclass":
             isStartLesson = false

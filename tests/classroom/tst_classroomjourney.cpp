@@ -110,11 +110,8 @@ private slots:
         QVERIFY2(teacherPictureLive(j, c, 15000), "no picture after the supplier switch");
 
         // Another copy of the program (not ours to end) runs meanwhile.
-        QTemporaryDir otherDir;
-        QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), otherDir.filePath(QStringLiteral("classroom"))));
         QProcess other;
-        other.start(otherDir.filePath(QStringLiteral("classroom")), {QStringLiteral("60")});
-        QVERIFY(other.waitForStarted());
+        QVERIFY(j.startOtherCopy(other));
 
         // Close and confirm: the room and the relay see the student go, the process ends.
         const int mark = j.sandboxOutput().size();
@@ -129,6 +126,28 @@ private slots:
         QCOMPARE(other.state(), QProcess::Running);
         other.kill();
         other.waitForFinished();
+    }
+
+    // Leaving before the lesson starts: the room sees the student go, the
+    // process ends, and another copy of the program keeps running.
+    void leavingEndsOnlyThisCopy()
+    {
+        ClassroomJourney j;
+        QVERIFY(j.startSandbox());
+        Classroom *c = j.startClassroom();
+        QVERIFY(entered(j, c));
+        QProcess other;
+        QVERIFY(j.startOtherCopy(other));
+
+        const int mark = j.sandboxOutput().size();
+        const qint64 took = closeAndConfirm(c);
+        const bool otherRuns = other.state() == QProcess::Running;
+        other.kill();
+        other.waitForFinished();
+        QVERIFY2(otherRuns, "another copy of the program was ended");
+        QVERIFY2(took >= 0 && took < kLeaveLimitMs, qPrintable(QString::number(took)));
+        QVERIFY(j.waitForRoom({QStringLiteral("exitRoom")}, 5000, mark));
+        QVERIFY(!j.controlArray(QStringLiteral("members")).contains(QJsonValue(j.launchValue(QStringLiteral("teacherId")))));
     }
 
     // The same account enters on a second classroom: the first is pushed out,

@@ -227,6 +227,20 @@ public:
 
     QString tempFile(const QString &name) const { return m_root.filePath(name); }
 
+    // Another program called `classroom` that no journey started as a
+    // classroom (a copy of sleep in a folder of its own): leaving must not end it.
+    // The process object's owner ends it.
+    bool startOtherCopy(QProcess &other)
+    {
+        const QString dir = m_root.filePath(QStringLiteral("other"));
+        QDir().mkpath(dir);
+        const QString path = dir + QStringLiteral("/classroom");
+        if (!QFile::exists(path) && !QFile::copy(QStringLiteral("/bin/sleep"), path))
+            return false;
+        other.start(path, {QStringLiteral("60")});
+        return other.waitForStarted();
+    }
+
 private:
     static void stop(QProcess &process)
     {
