@@ -128,6 +128,45 @@ private slots:
         other.waitForFinished();
     }
 
+    // The student picks another server line while the lesson runs on channel
+    // B: the link moves, and the channel is entered again on the new line.
+    void lineChangeOnChannelB()
+    {
+        ClassroomJourney j;
+        QVERIFY(j.startSandbox({QStringLiteral("--extra-address"), QStringLiteral("127.0.0.2")}));
+        Classroom *c = j.startClassroom();
+        QVERIFY(entered(j, c));
+        QCOMPARE(j.control(QStringLiteral("supplier 2")), QStringLiteral("1"));
+        QCOMPARE(j.control(QStringLiteral("start-class")), QStringLiteral("ok"));
+        const QString roomB = j.launchValue(QStringLiteral("lessonId")) + QLatin1Char(':');
+        const auto onChannelB = [&] {
+            const QStringList members = j.relayMembersBesides(teacherUid(j));
+            return members.size() == 1 && members.first().startsWith(roomB);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(onChannelB(), 15000);
+        QVERIFY(teacherPictureLive(j, c, 15000));
+
+        // The network pop-over lists the measured lines; pick the one not in use.
+        QVERIFY(c->ui.clickWhenVisible(QStringLiteral("networkButton")));
+        QString line;
+        QVERIFY(QTest::qWaitFor([&] {
+            for (int i = 0; i < 4 && line.isEmpty(); ++i) {
+                const QString name = QStringLiteral("networkLine%1").arg(i);
+                if (c->ui.value(QStringLiteral("prop ") + name + QStringLiteral(" ticked")) == QLatin1String("false"))
+                    line = name;
+            }
+            return !line.isEmpty();
+        }, 30000));
+        const int mark = j.sandboxOutput().size();
+        QVERIFY(c->ui.clickWhenVisible(line));
+
+        // The link is up on the other address and the teacher is back within seconds.
+        QVERIFY(j.waitForRoom({QStringLiteral("127.0.0.2"), QStringLiteral("synchronize")}, 15000, mark));
+        QTRY_VERIFY_WITH_TIMEOUT(onChannelB(), 10000);
+        QVERIFY(teacherPictureLive(j, c, 10000));
+        QVERIFY(closeAndConfirm(c) >= 0);
+    }
+
     // Leaving before the lesson starts: the room sees the student go, the
     // process ends, and another copy of the program keeps running.
     void leavingEndsOnlyThisCopy()
