@@ -123,6 +123,7 @@ OperationChannel::OperationChannel(Options options, QObject *parent)
         if (!m_onChannelA)
             emit renderVideoFrameImage(uid, image, rotation);
     });
+    connect(this, &OperationChannel::renderVideoFrameImage, this, [this](uint uid) { notePicture(uid); });
     connect(&m_wayBHandler, &AgoraEngineEventHandler::sigAudioVolumeIndication, this, [this](uint uid, int volume) {
         if (!m_onChannelA)
             emit sigAudioVolumeIndication(uid, volume);
@@ -519,6 +520,28 @@ void OperationChannel::closeAlllWidget()
 }
 
 // ---- camera pictures
+
+void OperationChannel::notePicture(uint uid)
+{
+    if (uid == 0)
+        return;
+    if (!m_teacherVideo) {
+        const StudentData *data = StudentData::instance();
+        QSet<QString> students;
+        for (const Student &student : data->m_students)
+            students.insert(student.id);
+        m_teacherVideo = std::make_unique<TeacherVideo>(data->m_teacher.id, students, ProcessGlobals::instance().userId);
+    }
+    if (m_teacherVideo->notePicture(QString::number(uid))) {
+        qDebug() << "OperationChannel: the teacher's tile shows" << m_teacherVideo->teacherId();
+        emit teacherVideoIdChanged();
+    }
+}
+
+QString OperationChannel::teacherVideoId() const
+{
+    return m_teacherVideo ? m_teacherVideo->teacherId() : StudentData::instance()->m_teacher.id;
+}
 
 void OperationChannel::handleCameraFrame(const QImage &frame)
 {

@@ -78,7 +78,8 @@ Rectangle {
             followBoardPrompts: false
             onMediaPrompt: function(code) { videoTools.mediaPrompt(code) }
             userIds: videoTools.curriculum ? videoTools.curriculum.listAllUserId : []
-            teacherId: typeof mediaTeacherId !== "undefined" ? mediaTeacherId : ""
+            // The one who publishes as the teacher in the media room.
+            teacherId: videoColumn.channel.teacherVideoId
             tileWidth: videoTools.width - 16 * videoTools.heightRates
             tileHeight: tileWidth * 3 / 4
             spacing: 8 * videoTools.heightRates

@@ -37,8 +37,10 @@ class TstClassroomJourney : public QObject
     {
         QImage previous;
         const bool live = QTest::qWaitFor([&] {
-            const QImage now = ClassroomJourney::itemPicture(c, QStringLiteral("videoTile0"), j.tempFile(QStringLiteral("tile.png")));
-            const bool live = !now.isNull() && ClassroomJourney::colourCount(now) > 20 && !previous.isNull() && now != previous;
+            // The upper right part: the name, the note and the volume bars lie elsewhere.
+            const QImage tile = ClassroomJourney::itemPicture(c, QStringLiteral("videoTile0"), j.tempFile(QStringLiteral("tile.png")));
+            const QImage now = tile.copy(tile.width() * 6 / 10, tile.height() / 10, tile.width() * 35 / 100, tile.height() / 2);
+            const bool live = !now.isNull() && ClassroomJourney::colourCount(now) > 3 && !previous.isNull() && now != previous;
             previous = now;
             return live;
         }, ms);
@@ -126,6 +128,21 @@ private slots:
         QCOMPARE(other.state(), QProcess::Running);
         other.kill();
         other.waitForFinished();
+    }
+
+    // The lobby's courseware view names a fixed sample teacher, not the one
+    // in the room: the teacher's tile still shows who teaches.
+    void teacherShowsWithTheLobbysSampleTeacher()
+    {
+        ClassroomJourney j;
+        QVERIFY(j.startSandbox());
+        const QString realTeacher = teacherUid(j);
+        QVERIFY(j.rewriteLaunch("\"teacherId\":" + realTeacher.toUtf8(), "\"teacherId\":90001"));
+        Classroom *c = j.startClassroom();
+        QVERIFY(entered(j, c));
+        QCOMPARE(j.control(QStringLiteral("start-class")), QStringLiteral("ok"));
+        QVERIFY2(teacherPictureLive(j, c, 15000), "the teacher's tile shows no picture");
+        QCOMPARE(c->ui.value(QStringLiteral("prop videoTile0 imageId")), realTeacher);
     }
 
     // The student picks another server line while the lesson runs on channel
@@ -217,16 +234,7 @@ private slots:
     {
         ClassroomJourney j;
         QVERIFY(j.startSandbox());
-        const QString launch = ClassroomJourney::tempDirIn(j.homeOf(0)) + QStringLiteral("/courware.ini");
-        QFile file(launch);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QByteArray text = file.readAll();
-        file.close();
-        QVERIFY(text.contains("\"lessonStatus\":\"0\""));
-        text.replace("\"lessonStatus\":\"0\"", "\"lessonStatus\":\"1\"");
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(text);
-        file.close();
+        QVERIFY(j.rewriteLaunch("\"lessonStatus\":\"0\"", "\"lessonStatus\":\"1\""));
 
         Classroom *c = j.startClassroom();
         QVERIFY(entered(j, c));

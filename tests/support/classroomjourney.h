@@ -197,6 +197,20 @@ public:
         return QJsonDocument::fromJson(parts.value(1).toUtf8()).object().value(key).toString();
     }
 
+    // Replaces a text of the sandbox's launch file (before a classroom starts); false when it is not there.
+    bool rewriteLaunch(const QByteArray &from, const QByteArray &to) const
+    {
+        QFile file(tempDirIn(homeOf(0)) + QStringLiteral("/courware.ini"));
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        QByteArray text = file.readAll();
+        file.close();
+        if (!text.contains(from))
+            return false;
+        text.replace(from, to);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
+    }
+
     // The part of a window picture an item covers ("find" gives its rectangle).
     static QImage itemPicture(Classroom *c, const QString &item, const QString &file)
     {
