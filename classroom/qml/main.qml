@@ -466,9 +466,11 @@ Window {
                 heightRates: root.ui
                 board: root.trailBoard
                 monitor: networkMonitor
-                channel: videoTools.channel
                 aisle: root.currentAisle
-                onAisleChosen: function(value) { root.currentAisle = value }
+                onAisleChosen: function(value) {
+                    root.currentAisle = value
+                    videoTools.switchSupplier()
+                }
                 visible: root.openKey === 6
             }
         }

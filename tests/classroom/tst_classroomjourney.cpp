@@ -204,6 +204,8 @@ private slots:
         QVERIFY2(took >= 0 && took < kLeaveLimitMs, qPrintable(QString::number(took)));
         QVERIFY(j.waitForRoom({QStringLiteral("exitRoom")}, 5000, mark));
         QVERIFY(!j.controlArray(QStringLiteral("members")).contains(QJsonValue(j.launchValue(QStringLiteral("teacherId")))));
+        // Nothing of it stays behind: the classroom starts again.
+        QVERIFY(entered(j, j.startClassroom()));
     }
 
     // The same account enters on a second classroom: the first is pushed out,

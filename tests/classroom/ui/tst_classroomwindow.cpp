@@ -7,6 +7,7 @@
 #include "webservice.h"
 #include "webanswer.h"
 #include "shell/studentdata.h"
+#include "shell/temporaryparameter.h"
 #include "shell/windowlayout.h"
 #include "whiteboard/screenshotsaveimage.h"
 #include "whiteboard/trailboard.h"
@@ -548,8 +549,12 @@ private slots:
         QCOMPARE(network->property("aisle").toString(), other);
         QCOMPARE(m_popup->property("currentView").toString(), QStringLiteral("loginError"));
         closePrompt();
-        m_board->changedWay(before);
+        // The pop-over follows the aisle in use, so choosing the former one works.
+        QMetaObject::invokeMethod(m_window, "handleFunctionKey", Q_ARG(QVariant, 6));
+        click(item(QStringLiteral("aisle") + before));
+        QCOMPARE(TemporaryParameter::instance()->m_supplier, before);
         QCOMPARE(network->property("aisle").toString(), before);
+        QMetaObject::invokeMethod(m_window, "closePopovers");
     }
 
     // The media layer's signals reach the board and the prompt layer; the own
