@@ -95,6 +95,7 @@ private slots:
         QCOMPARE(j.control(QStringLiteral("start-class")), QStringLiteral("ok"));
         QTRY_VERIFY_WITH_TIMEOUT(!j.relayMembersBesides(teacherUid(j)).isEmpty(), 15000);
         QVERIFY2(teacherPictureLive(j, c, 15000), "the teacher's tile shows no live picture");
+        ClassroomJourney::screenshot(c, QStringLiteral("started"));
 
         // A stroke on the board reaches the room's history.
         const int before = trailsFrom(j, self);
@@ -103,6 +104,7 @@ private slots:
         const double x = box.at(0).toDouble(), y = box.at(1).toDouble(), w = box.at(2).toDouble(), h = box.at(3).toDouble();
         QVERIFY(c->ui.ok(QStringLiteral("drag %1 %2 %3 %4 12").arg(x + w * 0.3).arg(y + h * 0.3).arg(x + w * 0.6).arg(y + h * 0.5)));
         QTRY_VERIFY_WITH_TIMEOUT(trailsFrom(j, self) > before, 10000);
+        ClassroomJourney::screenshot(c, QStringLiteral("drawn"));
 
         // The room orders the other supplier: the student moves rooms and the teacher shows again.
         const QStringList membersBefore = j.relayMembersBesides(teacherUid(j));
@@ -110,6 +112,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!j.relayMembersBesides(teacherUid(j)).isEmpty()
                                      && j.relayMembersBesides(teacherUid(j)) != membersBefore, 15000);
         QVERIFY2(teacherPictureLive(j, c, 15000), "no picture after the supplier switch");
+        ClassroomJourney::screenshot(c, QStringLiteral("other-supplier"));
 
         // Another copy of the program (not ours to end) runs meanwhile.
         QProcess other;
@@ -181,6 +184,7 @@ private slots:
         QVERIFY(j.waitForRoom({QStringLiteral("127.0.0.2"), QStringLiteral("synchronize")}, 15000, mark));
         QTRY_VERIFY_WITH_TIMEOUT(onChannelB(), 10000);
         QVERIFY(teacherPictureLive(j, c, 10000));
+        ClassroomJourney::screenshot(c, QStringLiteral("new-line"));
         QVERIFY(closeAndConfirm(c) >= 0);
     }
 
@@ -225,6 +229,7 @@ private slots:
         // The view stays until the copy ends: the dropped link shows nothing else.
         QTest::qWait(2000);
         QCOMPARE(first->ui.value(QStringLiteral("prop promptView view")), QStringLiteral("forcedOut"));
+        ClassroomJourney::screenshot(first, QStringLiteral("forced-out"));
         QVERIFY(ClassroomJourney::waitForExit(first->process, kLeaveLimitMs + 10000));
         QCOMPARE(second->process.state(), QProcess::Running);
         QVERIFY(j.controlArray(QStringLiteral("members")).contains(QJsonValue(j.launchValue(QStringLiteral("teacherId")))));

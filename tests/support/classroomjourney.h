@@ -169,7 +169,12 @@ public:
         env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
         // Each copy's single-instance key lives in its own temporary folder.
         env.insert(QStringLiteral("TMPDIR"), home + QStringLiteral("/tmp"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // Offscreen by default; QIRO_JOURNEY_DISPLAY (an X display such as
+        // Xvfb's ":99") shows the windows there instead.
+        const QString display = qEnvironmentVariable("QIRO_JOURNEY_DISPLAY");
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), display.isEmpty() ? QStringLiteral("offscreen") : QStringLiteral("xcb"));
+        if (!display.isEmpty())
+            env.insert(QStringLiteral("DISPLAY"), display);
         env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
         // The driver's socket by its full path: the program's temporary folder is another.
         env.insert(QStringLiteral("QIRO_UI_DRIVER"), QDir::tempPath() + QLatin1Char('/') + c->ui.name());
@@ -195,6 +200,18 @@ public:
         if (key == QLatin1String("lessonId"))
             return lesson.value(QLatin1String("lessonId")).toVariant().toString();
         return QJsonDocument::fromJson(parts.value(1).toUtf8()).object().value(key).toString();
+    }
+
+    // With QIRO_JOURNEY_SCREENSHOTS naming a folder, saves the classroom's
+    // window there as <test function>-<step>.png; otherwise nothing.
+    static void screenshot(Classroom *c, const QString &step)
+    {
+        const QString folder = qEnvironmentVariable("QIRO_JOURNEY_SCREENSHOTS");
+        if (folder.isEmpty() || !c)
+            return;
+        QDir().mkpath(folder);
+        const QString file = QStringLiteral("%1/%2-%3.png").arg(folder, QString::fromLatin1(QTest::currentTestFunction()), step);
+        c->ui.call(QStringLiteral("grab ") + file + QStringLiteral(" topBar"));
     }
 
     // Replaces a text of the sandbox's launch file (before a classroom starts); false when it is not there.
