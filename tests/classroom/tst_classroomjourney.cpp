@@ -232,6 +232,8 @@ private slots:
         ClassroomJourney::screenshot(first, QStringLiteral("forced-out"));
         QVERIFY(ClassroomJourney::waitForExit(first->process, kLeaveLimitMs + 10000));
         QCOMPARE(second->process.state(), QProcess::Running);
+        // The pushed-out copy never came back to push the other out in turn.
+        QCOMPARE(j.sandboxOutput().count(QStringLiteral("[kick out]")), 1);
         QVERIFY(j.controlArray(QStringLiteral("members")).contains(QJsonValue(j.launchValue(QStringLiteral("teacherId")))));
     }
 
