@@ -3,8 +3,8 @@
 #include <QString>
 
 // The small layer between the programs and the operating system: where the
-// temporary exchange directory lies, what the program is called, ending other
-// programs by name and describing the machine.
+// temporary exchange directory lies, what the program is called, ending the
+// program itself or one recorded process, and describing the machine.
 namespace Platform {
 
 // Documents location + "/Qiro/temp/"; the home directory stands in when there
