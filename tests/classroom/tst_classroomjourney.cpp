@@ -126,6 +126,8 @@ private slots:
         QVERIFY2(took >= 0, "the classroom is still running");
         QVERIFY2(took < kLeaveLimitMs, qPrintable(QString::number(took)));
         QVERIFY(j.waitForRoom({QStringLiteral("exitRoom")}, 5000, mark));
+        // The day's log went up on the way out.
+        QVERIFY(QTest::qWaitFor([&] { return j.sandboxOutput().mid(mark).contains(QLatin1String("HTTP POST /log/logUpload")); }, 5000));
         QVERIFY(!j.controlArray(QStringLiteral("members")).contains(QJsonValue(self)));
         QTRY_COMPARE_WITH_TIMEOUT(j.relayMembersBesides(teacherUid(j)), QStringList(), 5000);
         QCOMPARE(other.state(), QProcess::Running);
