@@ -214,6 +214,24 @@ private slots:
         QVERIFY(entered(j, j.startClassroom()));
     }
 
+    // The teacher ends the lesson: the evaluation view's way out leaves like the close button.
+    void lessonsEndLeaves()
+    {
+        ClassroomJourney j;
+        QVERIFY(j.startSandbox());
+        Classroom *c = j.startClassroom();
+        QVERIFY(entered(j, c));
+        QCOMPARE(j.control(QStringLiteral("start-class")), QStringLiteral("ok"));
+        QTRY_VERIFY_WITH_TIMEOUT(!j.relayMembersBesides(teacherUid(j)).isEmpty(), 15000);
+        QCOMPARE(j.control(QStringLiteral("finish-class")), QStringLiteral("ok"));
+        QTRY_COMPARE_WITH_TIMEOUT(c->ui.value(QStringLiteral("prop promptView view")), QStringLiteral("evaluation"), 10000);
+        const int mark = j.sandboxOutput().size();
+        QVERIFY(c->ui.clickWhenVisible(QStringLiteral("promptButton_exit")));
+        QVERIFY(ClassroomJourney::waitForExit(c->process, kLeaveLimitMs));
+        QVERIFY(j.waitForRoom({QStringLiteral("exitRoom")}, 5000, mark));
+        QTRY_COMPARE_WITH_TIMEOUT(j.relayMembersBesides(teacherUid(j)), QStringList(), 5000);
+    }
+
     // The same account enters on a second classroom: the first is pushed out,
     // shows why, and ends by itself; the second stays.
     void kickedOut()
