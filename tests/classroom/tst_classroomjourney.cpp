@@ -68,8 +68,15 @@ class TstClassroomJourney : public QObject
     // Leaves through the close button and its confirmation; the time it took to end.
     static qint64 closeAndConfirm(Classroom *c)
     {
-        if (!c->ui.clickWhenVisible(QStringLiteral("closeButton")) || !c->ui.clickWhenVisible(QStringLiteral("promptButton_exit")))
+        // A prompt view covers the window; a passing one (connecting) goes by itself.
+        if (!QTest::qWaitFor([&] { return c->ui.value(QStringLiteral("prop promptView view")).isEmpty(); }, 10000)) {
+            qWarning().noquote() << "a prompt view stays open:" << c->ui.value(QStringLiteral("prop promptView view"));
             return -1;
+        }
+        if (!c->ui.clickWhenVisible(QStringLiteral("closeButton")) || !c->ui.clickWhenVisible(QStringLiteral("promptButton_exit"))) {
+            qWarning().noquote() << "no way out; the prompt view shows" << c->ui.value(QStringLiteral("prop promptView view"));
+            return -1;
+        }
         QElapsedTimer timer;
         timer.start();
         if (!ClassroomJourney::waitForExit(c->process, kLeaveLimitMs + 5000))
