@@ -17,7 +17,6 @@ void prepareClassroomWindow(QQmlApplicationEngine &engine, const WindowLayout &l
     data->m_fullHeightScaled = l.fullHeight * 0.89;
 
     QQmlContext *context = engine.rootContext();
-    context->setContextProperty(QStringLiteral("mediaTeacherId"), data->m_teacher.id);
     context->setContextProperty(QStringLiteral("disibleOss"), QStringLiteral("true"));
     context->setContextProperty(QStringLiteral("fullWidths"), l.fullWidths);
     context->setContextProperty(QStringLiteral("fullHeights"), l.fullHeights);

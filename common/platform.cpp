@@ -8,6 +8,13 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 
+#include <cstdio>
+#include <cstdlib>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 #ifdef Q_OS_UNIX
 #include <csignal>
 #include <sys/stat.h>
@@ -83,32 +90,37 @@ QString executableName(const QString &baseName)
 #endif
 }
 
-int killProcessesByName(const QString &baseName)
+void endOwnProcess(int exitCode)
 {
+    std::fflush(stdout);
+    std::fflush(stderr);
+#ifdef Q_OS_WIN
+    ::TerminateProcess(::GetCurrentProcess(), UINT(exitCode));
+#endif
+    std::_Exit(exitCode);
+}
+
+bool endProcess(qint64 pid, const QString &baseName)
+{
+    if (pid <= 0)
+        return false;
     const QString name = executableName(baseName);
 #ifdef Q_OS_WIN
-    return QProcess::execute(QStringLiteral("taskkill"), {QStringLiteral("/IM"), name, QStringLiteral("/F")}) == 0 ? 1 : 0;
+    return QProcess::execute(QStringLiteral("taskkill"),
+                             {QStringLiteral("/PID"), QString::number(pid), QStringLiteral("/FI"),
+                              QStringLiteral("IMAGENAME eq ") + name, QStringLiteral("/F")}) == 0;
 #else
-    const uid_t self = getuid();
-    const pid_t ownPid = getpid();
-    int count = 0;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries) {
-        bool isPid = false;
-        const pid_t pid = entry.toInt(&isPid);
-        if (!isPid || pid == ownPid)
-            continue;
-        struct stat info {};
-        if (stat(QFile::encodeName(QStringLiteral("/proc/") + entry), &info) != 0 || info.st_uid != self)
-            continue;
-        // The executable's file name, not the 15-character "comm" field.
-        const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(entry)).symLinkTarget();
-        QString exeName = exe.mid(exe.lastIndexOf(QLatin1Char('/')) + 1);
-        exeName.remove(QLatin1String(" (deleted)"));
-        if (exeName == name && ::kill(pid, SIGKILL) == 0)
-            ++count;
-    }
-    return count;
+    if (pid == getpid())
+        return false;
+    const QString entry = QStringLiteral("/proc/%1").arg(pid);
+    struct stat info {};
+    if (stat(QFile::encodeName(entry), &info) != 0 || info.st_uid != getuid())
+        return false;
+    // The executable's file name, not the 15-character "comm" field.
+    const QString exe = QFileInfo(entry + QStringLiteral("/exe")).symLinkTarget();
+    QString exeName = exe.mid(exe.lastIndexOf(QLatin1Char('/')) + 1);
+    exeName.remove(QLatin1String(" (deleted)"));
+    return exeName == name && ::kill(pid_t(pid), SIGKILL) == 0;
 #endif
 }
 

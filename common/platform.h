@@ -3,8 +3,8 @@
 #include <QString>
 
 // The small layer between the programs and the operating system: where the
-// temporary exchange directory lies, what the program is called, ending other
-// programs by name and describing the machine.
+// temporary exchange directory lies, what the program is called, ending the
+// program itself or one recorded process, and describing the machine.
 namespace Platform {
 
 // Documents location + "/Qiro/temp/"; the home directory stands in when there
@@ -22,9 +22,17 @@ QString besideProgram(const QString &fileName);
 // "classroom" -> "classroom.exe" on Windows, unchanged elsewhere.
 QString executableName(const QString &baseName);
 
-// Ends every process of the current user whose executable name is exactly
-// executableName(baseName). Returns how many were signalled.
-int killProcessesByName(const QString &baseName);
+// Ends the running program at once, as a forced end would, with exitCode:
+// nothing more runs in it (no event loop, no destructors), so whatever it
+// holds (links, media, devices) goes with the process. Standard output and
+// error are flushed first.
+[[noreturn]] void endOwnProcess(int exitCode = 0);
+
+// Ends the process pid when it is still a process of the current user whose
+// executable name is exactly executableName(baseName) (a recorded id may have
+// been reused by another program since). Never ends the caller. True when it
+// was signalled.
+bool endProcess(qint64 pid, const QString &baseName);
 
 // Machine description from the firmware tables ("manufacturer", "SKU").
 QString machineManufacturer();

@@ -3,6 +3,7 @@
 #include "programinfo.h"
 #include "hostileweb.h"
 #include "sandbox.h"
+#include "sandboxcontrol.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -63,11 +64,12 @@ int main(int argc, char *argv[])
                                    QStringLiteral("fault"));
     const QCommandLineOption noTeacherMedia(QStringLiteral("no-teacher-media"), QStringLiteral("The demo teacher publishes no test pattern and tone."));
     const QCommandLineOption supplierSwitch(QStringLiteral("supplier-switch"), QStringLiteral("Every N seconds order the rooms' members to the other media supplier."), QStringLiteral("seconds"));
+    const QCommandLineOption control(QStringLiteral("control"), QStringLiteral("Read orders from standard input (start-class, supplier, history, members, relay...)."));
     const QCommandLineOption verbose(QStringLiteral("verbose"), QStringLiteral("Log request headers and answers too."));
     const QCommandLineOption latestVersion(QStringLiteral("latest-version"), QStringLiteral("Version code the update check reports, e.g. 40200; \"40200:force\" forces the update."), QStringLiteral("code"));
     const QCommandLineOption hostile(QStringLiteral("hostile"), QStringLiteral("Answer as a hostile web service of this kind (repeatable): %1.").arg(HostileWeb::kinds().join(QStringLiteral(", "))), QStringLiteral("kind"));
     const QCommandLineOption refuse(QStringLiteral("refuse"), QStringLiteral("Answer this API route with \"result\":\"fail\" after the checks, e.g. /log/logUpload (repeatable)."), QStringLiteral("route"));
-    parser.addOptions({httpPort, tcpPort, udpPort, extra, syncBatch, environment, launch, udpLaunch, bot, fault, verbose, noTeacherMedia, supplierSwitch, latestVersion, hostile, refuse});
+    parser.addOptions({httpPort, tcpPort, udpPort, extra, syncBatch, environment, launch, udpLaunch, bot, fault, verbose, noTeacherMedia, supplierSwitch, latestVersion, hostile, refuse, control});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -221,6 +223,12 @@ int main(int argc, char *argv[])
                 << " members" << Qt::endl;
         });
         timer->start(parser.value(supplierSwitch).toInt() * 1000);
+    }
+
+    if (parser.isSet(control)) {
+        auto *orders = new SandboxControl(&sandbox, &app);
+        QObject::connect(orders, &SandboxControl::answered, &app, [&out](const QString &line) { out << line << Qt::endl; });
+        orders->listen(STDIN_FILENO);
     }
 
     const auto lesson = sandbox.data()->demoLesson();

@@ -71,6 +71,12 @@ QList<quint32> MediaRelay::members(const QByteArray &room) const
     return m_core.members(room);
 }
 
+QList<QByteArray> MediaRelay::rooms() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_core.rooms();
+}
+
 MediaRelayCore::Counters MediaRelay::counters() const
 {
     QMutexLocker lock(&m_mutex);

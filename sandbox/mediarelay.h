@@ -27,6 +27,7 @@ public:
     void setProbeLossPercent(int percent);
     void setMediaLossPercent(int percent);
     QList<quint32> members(const QByteArray &room) const;
+    QList<QByteArray> rooms() const;
     MediaRelayCore::Counters counters() const;
 
 private:

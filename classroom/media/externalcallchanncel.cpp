@@ -15,6 +15,7 @@ ExternalCallChanncel::ExternalCallChanncel(OperationChannel *channel, QObject *p
     connect(m_channel, &OperationChannel::sigAisleFinish, this, &ExternalCallChanncel::sigAisleFinished);
     connect(m_channel, &OperationChannel::sigCreateClassroom, this, &ExternalCallChanncel::sigCreateClassroom);
     connect(m_channel, &OperationChannel::wayBCreateRoomFail, this, &ExternalCallChanncel::createRoomFail);
+    connect(m_channel, &OperationChannel::teacherVideoIdChanged, this, &ExternalCallChanncel::teacherVideoIdChanged);
 }
 
 void ExternalCallChanncel::initVideoChancel() { m_channel->initChannelStatus(); }
@@ -24,3 +25,4 @@ void ExternalCallChanncel::closeAudio(QString status) { m_channel->closeAudio(st
 void ExternalCallChanncel::closeVideo(QString status) { m_channel->closeVideo(status); }
 void ExternalCallChanncel::setStayInclassroom() { m_channel->setStayInclassroom(); }
 void ExternalCallChanncel::exitWayB() { m_channel->exitWayB(); }
+QString ExternalCallChanncel::teacherVideoId() const { return m_channel->teacherVideoId(); }

@@ -10,6 +10,8 @@ class OperationChannel;
 class ExternalCallChanncel : public QObject
 {
     Q_OBJECT
+    // Whose pictures the teacher's tile shows (OperationChannel::teacherVideoId).
+    Q_PROPERTY(QString teacherVideoId READ teacherVideoId NOTIFY teacherVideoIdChanged)
 public:
     explicit ExternalCallChanncel(QObject *parent = nullptr);
     // For tests: forward to this channel object instead of the process-wide one.
@@ -22,12 +24,14 @@ public:
     Q_INVOKABLE void closeVideo(QString status);
     Q_INVOKABLE void setStayInclassroom();
     Q_INVOKABLE void exitWayB();
+    QString teacherVideoId() const;
 
 signals:
     void sigAudioVolumeIndication(uint uid, int totalVolume);
     void sigAisleFinished();
     void sigCreateClassroom();
     void createRoomFail();
+    void teacherVideoIdChanged();
 
 private:
     OperationChannel *m_channel;

@@ -124,6 +124,7 @@ OperationChannel::OperationChannel(Options options, QObject *parent)
         if (!m_onChannelA)
             emit renderVideoFrameImage(uid, image, rotation);
     });
+    connect(this, &OperationChannel::renderVideoFrameImage, this, [this](uint uid) { notePicture(uid); });
     connect(&m_wayBHandler, &AgoraEngineEventHandler::sigAudioVolumeIndication, this, [this](uint uid, int volume) {
         if (!m_onChannelA)
             emit sigAudioVolumeIndication(uid, volume);
@@ -497,18 +498,51 @@ void OperationChannel::setStayInclassroom()
 
 void OperationChannel::closeAlllWidget()
 {
+    // The media leaves first, so the relay and the room's other members see
+    // the student go at once rather than after a silence.
+    if (m_initialized) {
+        if (m_onChannelA)
+            leaveChannelA();
+        else
+            exitWayB();
+        m_initialized = false;
+    }
     const auto upload = m_options.uploadLog ? m_options.uploadLog : [] {
         return DebugLog::instance()->doUpgrade_LocalLogInfo_To_Server_Once(DebugLog::instance()->logPath());
     };
     if (!upload())
         upload();
+    qDebug() << "OperationChannel::closeAlllWidget: the classroom ends";
+    // Ends this process only: another copy of the program is never touched.
     if (m_options.endProgram)
         m_options.endProgram();
     else
-        Platform::killProcessesByName(QStringLiteral("classroom"));
+        Platform::endOwnProcess(0);
 }
 
 // ---- camera pictures
+
+void OperationChannel::notePicture(uint uid)
+{
+    if (uid == 0)
+        return;
+    if (!m_teacherVideo) {
+        const StudentData *data = StudentData::instance();
+        QSet<QString> students;
+        for (const Student &student : data->m_students)
+            students.insert(student.id);
+        m_teacherVideo = std::make_unique<TeacherVideo>(data->m_teacher.id, students, ProcessGlobals::instance().userId);
+    }
+    if (m_teacherVideo->notePicture(QString::number(uid))) {
+        qDebug() << "OperationChannel: the teacher's tile shows" << m_teacherVideo->teacherId();
+        emit teacherVideoIdChanged();
+    }
+}
+
+QString OperationChannel::teacherVideoId() const
+{
+    return m_teacherVideo ? m_teacherVideo->teacherId() : StudentData::instance()->m_teacher.id;
+}
 
 void OperationChannel::handleCameraFrame(const QImage &frame)
 {

@@ -4,6 +4,7 @@
 #include "agorapacketobserver.h"
 #include "mediaengine.h"
 #include "processingachannel.h"
+#include "teachervideo.h"
 
 #include <QCamera>
 #include <QImage>
@@ -37,7 +38,7 @@ public:
         QString placeholderImage = QStringLiteral(":/images/auvodio_sd_bg_onlinetwox.png");
         std::function<qint64()> clock;       // ms since the epoch
         std::function<bool()> uploadLog;     // one upload try of the day's log
-        std::function<void()> endProgram;    // ends the classroom process
+        std::function<void()> endProgram;    // ends the own process (Platform::endOwnProcess by default)
     };
 
     static OperationChannel *instance();
@@ -62,6 +63,9 @@ public:
     ProcessingAchannel *channelA() const { return m_channelA; }
     Media::Engine *channelB() const { return m_wayB.get(); }
     QList<Media::Device> microphones() const { return m_microphones; }
+    // Whose pictures the teacher's tile shows (TeacherVideo): the roster's
+    // teacher, or the one who publishes in the room when the roster's never does.
+    QString teacherVideoId() const;
 
 signals:
     void renderVideoFrameImage(uint uid, QImage image, int rotation);
@@ -69,6 +73,7 @@ signals:
     void sigAisleFinish();
     void sigCreateClassroom();
     void wayBCreateRoomFail();
+    void teacherVideoIdChanged();
 
 public slots:
     void openCameraError(QCamera::Status err);
@@ -100,6 +105,7 @@ private:
     // nullopt-like -1000 on time-out.
     int waitForCompletion(const std::function<void(Media::Completion)> &start);
     static QString matchByName(const QList<Media::Device> &devices, const QString &name, bool contains);
+    void notePicture(uint uid);
 
     ProcessingAchannel *m_channelA = nullptr;
     QList<Media::Device> m_microphones;
@@ -116,4 +122,5 @@ private:
     AgoraEngineEventHandler m_wayBHandler;
     AgoraPacketObserver m_wayBObserver;
     bool m_loggedInB = false;
+    std::unique_ptr<TeacherVideo> m_teacherVideo; // made at the first remote picture
 };

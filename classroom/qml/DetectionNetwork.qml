@@ -9,20 +9,20 @@ PopoverFrame {
     title: qsTr("网络检测")
     property var board: null
     property var monitor: null         // the NetworkPanel that measures the lines
-    property var channel: null         // ExternalCallChanncel
-    property string aisle: "1"
+    property string aisle: "1"         // the aisle in use; the window keeps it current
+    signal aisleChosen(string value)
 
     readonly property var statusTexts: [qsTr("测速中"), "优", "良", "差"]
     readonly property var statusColors: ["#bbbbbb", Theme.okColor, Theme.warnColor, Theme.errorColor]
 
+    // The board stores the choice; the window switches the media (once the
+    // lesson's media runs) and keeps `aisle` current.
     function chooseAisle(value) {
         if (value === aisle)
             return
-        aisle = value
         if (board)
             board.setAisle(value)
-        if (channel)
-            channel.changeChanncel()
+        aisleChosen(value)
     }
 
     Column {

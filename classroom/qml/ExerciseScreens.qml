@@ -32,6 +32,8 @@ Item {
 
     signal exerciseModeRequested(int mode)
     signal columnShown(string planId, string columnId, int columnType)
+    // The lesson's plans could not be loaded: the window shows its forced-out view.
+    signal lessonLoadFailed()
 
     function services() {
         if (!root.cloudClass) {
@@ -146,6 +148,7 @@ Item {
         target: root.cloudClass
         ignoreUnknownSignals: true
         function onSigGetMeidiaInfo(dataArray) { mediaPlayer.setFiles(dataArray) }
+        function onSigLoadLessonFail() { root.lessonLoadFailed() }
         function onSigQuestionInfo(dataObjecte, answerArray, photosArray, browseStatus) {
             if (!root.analysisPending)
                 return

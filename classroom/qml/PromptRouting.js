@@ -7,7 +7,7 @@
 //   text    the view's text when the code fixes one
 //   action  what the window does besides (or instead of) a view:
 //           "syncFinished", "syncDone", "restartLesson", "boardReminder",
-//           "video", "stayInclass", "changedWay", "link", "ignore"
+//           "video", "stayInclass", "kickedOut", "link", "ignore"
 //   state   the server-switch state ("switching", "success", "fail")
 //   blocked true when a blocking view keeps the code out
 
@@ -34,14 +34,14 @@ var table = {
     "64": { view: "", action: "video" },
     "65": { view: "evaluation" },
     "68": { view: "", action: "video" },
-    "88": { view: "forcedOut", text: "当前账号在其他设备进入教室，您已被迫退出" },
+    "88": { view: "forcedOut", text: "当前账号在其他设备进入教室，您已被迫退出", action: "kickedOut" },
     "b_Online": { view: "", action: "video" },
     "autoConnectionNetwork": { view: "waiting", text: connectingText },
     "showAutoChangeIpview": { view: "autoChangeIp", state: "switching" },
     "autoChangeIpSuccess": { view: "autoChangeIp", state: "success" },
     "autoChangeIpFail": { view: "autoChangeIp", state: "fail" },
     "StayInclass": { view: "", action: "stayInclass" },
-    "changedWay": { view: "", action: "changedWay" },
+    "changedWay": { view: "", action: "ignore" },   // the window switches the media itself
     "createRoomFail": { view: "forcedOut", text: "加入音视频通道失败，请退出重试" },
     "LoadLessonFail": { view: "forcedOut", text: "获取讲义失败，请您重新进入教室!" }
 };

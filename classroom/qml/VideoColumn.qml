@@ -4,8 +4,9 @@ import VideoRender 1.0
 
 // The lesson's video column: one tile per roster entry (the first entry is
 // the teacher) and the user's own camera, with the teacher's volume.
-// It starts the media when shown and follows supplier changes announced
-// through the board's prompts.
+// The media starts with the lesson (never for a finished lesson), follows
+// the room's supplier orders and the line changes, and reports the own
+// camera and microphone to the room.
 Column {
     id: column
     property var board: null
@@ -23,11 +24,61 @@ Column {
     // (none when unset); asked again on every device or presence change.
     property var stateOf: null
     property int stateTick: 0
+    // The own devices, "1" on.
+    property string cameraState: "1"
+    property string microphoneState: "1"
+    // The media channel was entered (the lesson started) / left for a line change.
+    property bool mediaStarted: false
+    property bool mediaLeftForLine: false
     spacing: 6
+
+    // Prompts of the media layer for the window's prompt layer.
+    signal mediaPrompt(string code)
+
+    // The lesson started: enter the channel of the current aisle, once.
+    function startMedia() {
+        if (mediaStarted || (typeof lessonIsFinished !== "undefined" && lessonIsFinished))
+            return
+        mediaStarted = true
+        mediaChannel.initVideoChancel()
+    }
+    // The room ordered another supplier; before the lesson the order is only stored.
+    function switchSupplier() {
+        if (mediaStarted && !mediaLeftForLine)
+            mediaChannel.changeChanncel()
+    }
+    // Channel B belongs to the line: it is left before the link moves.
+    function leaveForLineChange(aisle) {
+        if (!mediaStarted || mediaLeftForLine || aisle !== "2")
+            return
+        mediaLeftForLine = true
+        mediaChannel.exitWayB()
+    }
+    // The room is synchronised on the new line: enter the channel again.
+    function rejoinAfterLineChange() {
+        if (!mediaLeftForLine)
+            return
+        mediaLeftForLine = false
+        mediaChannel.initVideoChancel()
+    }
+    function reportDevices() {
+        if (board)
+            board.setOperationVideoOrAudio("0", cameraState, microphoneState)
+    }
+    function setCamera(on) {
+        cameraState = on ? "1" : "0"
+        mediaChannel.closeVideo(cameraState)
+        reportDevices()
+    }
+    function setMicrophone(on) {
+        microphoneState = on ? "1" : "0"
+        mediaChannel.closeAudio(microphoneState)
+        reportDevices()
+    }
 
     function handlePrompt(interfaces) {
         if (interfaces === "changedWay")
-            mediaChannel.changeChanncel()
+            switchSupplier()
         else if (interfaces === "StayInclass")
             mediaChannel.setStayInclassroom()
         else if (interfaces === "68" || interfaces === "b_Online" || interfaces === "63" || interfaces === "64")
@@ -37,6 +88,10 @@ Column {
     ExternalCallChanncel {
         id: mediaChannel
         onSigAudioVolumeIndication: column.volumeLevel = totalVolume
+        // In the media room: the room learns that the student entered it.
+        onSigCreateClassroom: if (column.board) column.board.sendEnterRoom()
+        onCreateRoomFail: column.mediaPrompt("createRoomFail")
+        onSigAisleFinished: column.reportDevices()
     }
 
     Connections {
@@ -51,12 +106,6 @@ Column {
         repeat: true
         running: column.stateOf !== null
         onTriggered: column.stateTick += 1
-    }
-
-    Timer {
-        interval: 300
-        running: true
-        onTriggered: mediaChannel.initVideoChancel()
     }
 
     Repeater {

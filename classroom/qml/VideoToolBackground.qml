@@ -15,6 +15,7 @@ Rectangle {
     property bool cameraOn: true
     property bool microphoneOn: true
     readonly property alias channel: videoColumn.channel
+    signal mediaPrompt(string code)
 
     radius: 8
     color: Theme.barColor
@@ -29,7 +30,11 @@ Rectangle {
     function startLesson(seconds) {
         lessonSeconds = seconds
         lessonStarted = true
+        videoColumn.startMedia()
     }
+    function switchSupplier() { videoColumn.switchSupplier() }
+    function leaveMediaForLineChange(aisle) { videoColumn.leaveForLineChange(aisle) }
+    function rejoinMediaAfterLineChange() { videoColumn.rejoinAfterLineChange() }
     // Prompts the column acts on (supplier change, the student stays, device
     // and online states of the others).
     function handlePrompt(code) { videoColumn.handlePrompt(code) }
@@ -72,8 +77,10 @@ Rectangle {
             id: videoColumn
             board: videoTools.board
             followBoardPrompts: false
+            onMediaPrompt: function(code) { videoTools.mediaPrompt(code) }
             userIds: videoTools.curriculum ? videoTools.curriculum.listAllUserId : []
-            teacherId: typeof mediaTeacherId !== "undefined" ? mediaTeacherId : ""
+            // The one who publishes as the teacher in the media room.
+            teacherId: videoColumn.channel.teacherVideoId
             tileWidth: videoTools.width - 16 * videoTools.heightRates
             tileHeight: tileWidth * 3 / 4
             spacing: 8 * videoTools.heightRates
@@ -102,7 +109,7 @@ Rectangle {
                 tip: videoTools.cameraOn ? qsTr("关闭摄像头") : qsTr("打开摄像头")
                 onClicked: {
                     videoTools.cameraOn = !videoTools.cameraOn
-                    videoColumn.channel.closeVideo(videoTools.cameraOn ? "1" : "0")
+                    videoColumn.setCamera(videoTools.cameraOn)
                 }
             }
             ToolIconButton {
@@ -113,7 +120,7 @@ Rectangle {
                 tip: videoTools.microphoneOn ? qsTr("关闭麦克风") : qsTr("打开麦克风")
                 onClicked: {
                     videoTools.microphoneOn = !videoTools.microphoneOn
-                    videoColumn.channel.closeAudio(videoTools.microphoneOn ? "1" : "0")
+                    videoColumn.setMicrophone(videoTools.microphoneOn)
                 }
             }
         }

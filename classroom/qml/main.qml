@@ -3,6 +3,7 @@ import QtQuick.Window 2.2
 import QtQuick.Controls 2.2
 import CurriculumData 1.0
 import LoadInforMation 1.0
+import ZQHomeWorkManagerAdapter 1.0
 import "Theme.js" as Theme
 
 // The classroom window: top bar, tool column, whiteboard area, page bar,
@@ -44,10 +45,19 @@ Window {
     // Where the link stands: connecting, entering, syncing, inclass, reconnecting, switching.
     property string connectionState: "connecting"
     property int openKey: 0               // toolbar key whose pop-over is open
+    property bool leaving: false          // the student is leaving: the link is closed for good
+    property bool kickedOut: false        // another copy of the account took the room
+    onKickedOutChanged: kickedOut ? kickedOutTimer.start() : kickedOutTimer.stop()
 
     readonly property alias trailBoard: boardBackground.board
 
     CurriculumData { id: curriculum }
+    // The homework service layer; no screen calls it yet.
+    ZQHomeWorkManagerAdapter { id: homeworkManager; objectName: "homeworkManager" }
+
+    // The media aisle in use ("1" channel A, "2" channel B): set at start,
+    // by the room's supplier orders and by the network pop-over.
+    property string currentAisle: curriculum.getUserChanncel() === "2" ? "2" : "1"
 
     // The picture uploader, made on first use (it reads the service settings).
     Loader {
@@ -177,11 +187,11 @@ Window {
                 ownList: false
                 textColor: Theme.barTextColor
                 onOpened: root.handleFunctionKey(6)
-                // Channel B is left before the link moves to another line.
+                // Channel B is left before the link moves to another line and
+                // entered again once the room is synchronised on the new one.
                 onLineChanging: {
                     root.closePopovers()
-                    if (curriculum.getUserChanncel() === "2")
-                        videoTools.channel.exitWayB()
+                    videoTools.leaveMediaForLineChange(root.currentAisle)
                 }
             }
             ToolIconButton {
@@ -378,6 +388,7 @@ Window {
             board: root.trailBoard
             curriculum: curriculum
             heightRates: root.ui
+            onMediaPrompt: function(code) { root.handlePrompt(code) }
         }
 
         Rectangle {
@@ -479,8 +490,11 @@ Window {
                 heightRates: root.ui
                 board: root.trailBoard
                 monitor: networkMonitor
-                channel: videoTools.channel
-                aisle: curriculum.getUserChanncel() === "2" ? "2" : "1"
+                aisle: root.currentAisle
+                onAisleChosen: function(value) {
+                    root.currentAisle = value
+                    videoTools.switchSupplier()
+                }
                 visible: root.openKey === 6
             }
         }
@@ -566,7 +580,11 @@ Window {
         }
         function onSigCurrentLessonTimer(lessonTimer) { videoTools.lessonSeconds = lessonTimer }
         function onSigIsCourseWare() { popupWidget.showToast(qsTr("课件页不能删除")) }
-        function onSigCloseAllWidgets() { root.closePopovers() }
+        // Leaving: the link is closed; the media, the log and the process follow.
+        function onSigCloseAllWidgets() {
+            root.closePopovers()
+            videoTools.channel.closeAlllWidget()
+        }
         function onSigAutoConnectionNetwork() { root.handlePrompt("autoConnectionNetwork") }
         function onAutoChangeIpResult(autoChangeIpStatus) { root.handlePrompt(autoChangeIpStatus) }
         function onSigSynColumn(planId, columnId) {
@@ -598,8 +616,38 @@ Window {
         }
     }
     function handlePrompt(code) {
+        // Once pushed out or leaving, the link's last words change nothing on screen.
+        if (leaving || kickedOut)
+            return { blocked: true }
         followConnection(code)
+        followMedia(code)
         return popupWidget.handlePrompt(code)
+    }
+    // The media follows the room whatever view is open: a supplier order
+    // switches the channel, a finished synchronisation re-enters a channel
+    // left for a line change.
+    function followMedia(code) {
+        if (code === "changedWay") {
+            currentAisle = curriculum.getUserChanncel() === "2" ? "2" : "1"
+            videoTools.switchSupplier()
+        } else if (code === "2") {
+            videoTools.rejoinMediaAfterLineChange()
+        }
+    }
+    // A copy pushed out of the room leaves by itself after showing why.
+    Timer {
+        id: kickedOutTimer
+        interval: 5000
+        onTriggered: root.leave()
+    }
+    // Leaves after the current handler has returned: leaving waits for the
+    // media and the log upload, and the view that asked may change meanwhile.
+    function leave() {
+        if (leaving)
+            return
+        leaving = true
+        kickedOutTimer.stop()
+        Qt.callLater(function() { root.trailBoard.leaveClassroom() })
     }
     function promptAction(action, code) {
         switch (action) {
@@ -619,8 +667,11 @@ Window {
         case "boardReminder":
             boardBackground.showNote(qsTr("老师提醒你：请认真听讲哦"))
             break
-        case "video": case "changedWay":
+        case "video":
             videoTools.handlePrompt(code)
+            break
+        case "kickedOut":
+            kickedOut = true
             break
         case "stayInclass":
             isStartLesson = false
@@ -648,6 +699,7 @@ Window {
         modeBarHost: bottomBar.exerciseButtonArea
         onExerciseModeRequested: root.exerciseMode = mode
         onColumnShown: { root.currentPlanId = planId; root.currentColumnId = columnId; root.columnType = columnType }
+        onLessonLoadFailed: root.handlePrompt("LoadLessonFail")
     }
 
     // ================================================================ work order
@@ -676,7 +728,9 @@ Window {
         heightRates: root.ui
         onAction: function(action, code, link) { root.promptAction(action, code) }
         onClearConfirmed: root.trailBoard.clearScreen()
-        onExitConfirmed: videoTools.channel.closeAlllWidget()
+        // Every way out (the close button, the forced-out views, the lesson's
+        // end) leaves the room first; the board then closes everything.
+        onExitConfirmed: root.leave()
         onCurrentViewChanged: if (currentView === "evaluation") root.isShowEvaluation = true
     }
 

@@ -555,7 +555,6 @@ void TrailBoard::onSigEnterOrSync(int sync)
     case AppHidden:
     case SupplierChanged:
     case DeviceStateChanged:
-    case KickedOut:
     case LinkConnecting:
     case LinkLost:
     case LinkRetryingSlowly:
@@ -588,6 +587,13 @@ void TrailBoard::onSigEnterOrSync(int sync)
         break;
     case NoPages:
         emit sigPromptInterface(QStringLiteral("lodingCourseFail"));
+        break;
+    case KickedOut:
+        // Another copy of this account is in the room now: this one keeps no
+        // link (it would enter again and push the other out).
+        if (m_handler)
+            m_handler->transport()->disConnect();
+        emit sigPromptInterface(QString::number(sync));
         break;
     default:
         break;
@@ -708,7 +714,8 @@ void TrailBoard::temporaryExitWidget()
         m_handler->sendMessage(BoardCommands::exitRoomControl());
         m_handler->transport()->disConnect();
     }
-    Platform::killProcessesByName(QStringLiteral("classroom"));
+    // This copy ends; another copy of the program is never touched.
+    Platform::endOwnProcess(0);
 }
 
 // Topic reports go to the web service, not over the classroom link.
@@ -763,7 +770,15 @@ void TrailBoard::setApplyPage()
 
 void TrailBoard::setOperationVideoOrAudio(QString userId, QString videos, QString audios)
 {
+    // "0" stands for the own user.
+    if (userId == QLatin1String("0"))
+        userId = ownId();
     send(BoardCommands::settingInfo(userId, videos, audios), false, false);
+}
+
+void TrailBoard::sendEnterRoom()
+{
+    send(BoardCommands::enterRoomGranted(ownId()), true, false);
 }
 
 void TrailBoard::setOpenSutdentVideo(QString videoType)

@@ -95,6 +95,8 @@ public:
     Q_INVOKABLE void agreeEndLesson(int types);
     Q_INVOKABLE void setApplyPage();
     Q_INVOKABLE void setOperationVideoOrAudio(QString userId, QString videos, QString audios);
+    // The own user is in the media room: the enter-room command for the room.
+    Q_INVOKABLE void sendEnterRoom();
     Q_INVOKABLE void setOpenSutdentVideo(QString videoType);
     Q_INVOKABLE void setChangeOldIpToNew();
     Q_INVOKABLE void setAisle(QString aisle);

@@ -13,6 +13,8 @@
 #include <QQuickItem>
 #include <QQuickItemGrabResult>
 #include <QQuickWindow>
+#include <QScreen>
+#include <QPixmap>
 #include <QTimer>
 #include <QWindow>
 
@@ -63,11 +65,15 @@ void sendKey(QQuickWindow *window, int key, const QString &text)
     QCoreApplication::sendEvent(window, &release);
 }
 
-// What the window shows. The offscreen platform cannot grab a window, so the
-// scene is then rendered into an image instead.
-QImage windowImage(QQuickWindow *window)
+// The window as shown. The scene graph's own grab can come back empty (the
+// software renderer with partial updates, or the offscreen platform); the
+// screen then gives the window's last frame from its backing store, and
+// failing that the scene is rendered into an image.
+QImage windowPicture(QQuickWindow *window)
 {
     QImage image = window->grabWindow();
+    if (image.isNull() && window->screen())
+        image = window->screen()->grabWindow(window->winId()).toImage();
     if (!image.isNull())
         return image;
     const QSharedPointer<QQuickItemGrabResult> result = window->contentItem()->grabToImage();
@@ -276,10 +282,10 @@ QString UiDriver::handle(const QString &request)
             if (findItem(words.at(2), &holder) && holder)
                 window = holder;
         }
-        return windowImage(window).save(words.at(1), "PNG") ? QStringLiteral("ok") : QStringLiteral("error cannot save");
+        return windowPicture(window).save(words.at(1), "PNG") ? QStringLiteral("ok") : QStringLiteral("error cannot save");
     }
     if (verb == QLatin1String("pixel")) {
-        const QImage image = windowImage(window);
+        const QImage image = windowPicture(window);
         const QPoint at(int(number(1)), int(number(2)));
         if (!image.rect().contains(at))
             return QStringLiteral("error outside %1x%2").arg(image.width()).arg(image.height());

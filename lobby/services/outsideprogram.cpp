@@ -4,6 +4,7 @@
 
 #include <QDebug>
 #include <QFileInfo>
+#include <QMultiHash>
 #include <QProcess>
 
 namespace OutsideProgram {
@@ -19,6 +20,12 @@ QString missingMessage(const QString &baseName)
 }
 
 namespace {
+
+QMultiHash<QString, qint64> &started()
+{
+    static QMultiHash<QString, qint64> record;
+    return record;
+}
 
 bool present(const QString &baseName, QString *message)
 {
@@ -39,6 +46,7 @@ bool start(QProcess *process, const QString &baseName, const QStringList &args, 
         return false;
     process->setWorkingDirectory(QFileInfo(path(baseName)).absolutePath());
     process->start(path(baseName), args);
+    recordStarted(baseName, process->processId());
     return true;
 }
 
@@ -46,10 +54,35 @@ bool startDetached(const QString &baseName, const QStringList &args, QString *me
 {
     if (!present(baseName, message))
         return false;
-    const bool started = QProcess::startDetached(path(baseName), args, QFileInfo(path(baseName)).absolutePath(), pid);
+    qint64 startedPid = 0;
+    const bool started = QProcess::startDetached(path(baseName), args, QFileInfo(path(baseName)).absolutePath(), &startedPid);
     if (!started && message)
         *message = missingMessage(baseName);
+    if (started)
+        recordStarted(baseName, startedPid);
+    if (pid)
+        *pid = startedPid;
     return started;
+}
+
+void recordStarted(const QString &baseName, qint64 pid)
+{
+    if (pid > 0 && !started().contains(baseName, pid))
+        started().insert(baseName, pid);
+}
+
+int endStarted(const QString &baseName)
+{
+    int ended = 0;
+    const QList<qint64> pids = started().values(baseName);
+    for (qint64 pid : pids) {
+        if (Platform::endProcess(pid, baseName)) {
+            qDebug().noquote() << "OutsideProgram::endStarted:" << baseName << pid;
+            ++ended;
+        }
+    }
+    started().remove(baseName);
+    return ended;
 }
 
 } // namespace OutsideProgram

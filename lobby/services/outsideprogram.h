@@ -20,6 +20,14 @@ QString missingMessage(const QString &baseName);
 // starts, *message (when given) gets missingMessage() and false is returned.
 bool start(QProcess *process, const QString &baseName, const QStringList &args, QString *message = nullptr);
 // Started on its own: it outlives the lobby. *pid (when given) gets its process id.
+// Every program started here is recorded by name and process id.
 bool startDetached(const QString &baseName, const QStringList &args, QString *message = nullptr, qint64 *pid = nullptr);
+
+// Ends the copies of baseName this lobby started (and recorded) that still
+// run under that name; programs it did not start are never touched. Returns
+// how many were ended.
+int endStarted(const QString &baseName);
+// Adds a started program to the record (start() and startDetached() do it themselves).
+void recordStarted(const QString &baseName, qint64 pid);
 
 } // namespace OutsideProgram

@@ -4,6 +4,7 @@
 #include "lobbyglobals.h"
 #include "platform.h"
 #include "programfiles.h"
+#include "outsideprogram.h"
 #include "usernotice.h"
 #include "zqhttpclient.h"
 
@@ -17,7 +18,7 @@ namespace {
 
 ZQMassgeRemindManager::ProgramEnder &programEnder()
 {
-    static ZQMassgeRemindManager::ProgramEnder ender = [](const QString &name) { Platform::killProcessesByName(name); };
+    static ZQMassgeRemindManager::ProgramEnder ender = [](const QString &name) { OutsideProgram::endStarted(name); };
     return ender;
 }
 

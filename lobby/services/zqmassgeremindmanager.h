@@ -31,7 +31,8 @@ public:
     // "12,7" from [12, 7].
     static QString remindIds(const QJsonArray &idList);
 
-    // What the switch does to end programs by name and to leave the event loop;
+    // What the switch does to end the programs the lobby started (by name:
+    // OutsideProgram::endStarted) and to leave the event loop;
     // tests replace both so that nothing outside the test is touched.
     using ProgramEnder = std::function<void(const QString &baseName)>;
     using LoopExit = std::function<void(int code)>;

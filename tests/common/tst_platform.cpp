@@ -33,25 +33,32 @@ private slots:
         QVERIFY(Platform::besideProgram(QStringLiteral("Dazod.dll")).endsWith(QStringLiteral("/Dazod.dll")));
     }
 
-    void endsOnlyExactNames()
+    // Only the named process of that program ends: another copy of the same
+    // program, a process whose id names another program, and the caller stay.
+    void endsOnlyTheNamedProcessOfThatProgram()
     {
         QTemporaryDir dir;
         const QString name = QStringLiteral("qirokill%1").arg(getpid());
         QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), dir.filePath(name)));
         QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), dir.filePath(name + QStringLiteral("x"))));
 
-        QProcess a, b, other;
-        a.start(dir.filePath(name), {QStringLiteral("30")});
-        b.start(dir.filePath(name), {QStringLiteral("30")});
+        QProcess target, sameName, other;
+        target.start(dir.filePath(name), {QStringLiteral("30")});
+        sameName.start(dir.filePath(name), {QStringLiteral("30")});
         other.start(dir.filePath(name + QStringLiteral("x")), {QStringLiteral("30")});
-        QVERIFY(a.waitForStarted() && b.waitForStarted() && other.waitForStarted());
+        QVERIFY(target.waitForStarted() && sameName.waitForStarted() && other.waitForStarted());
 
-        QCOMPARE(Platform::killProcessesByName(name), 2);
-        QVERIFY(a.waitForFinished(5000));
-        QVERIFY(b.waitForFinished(5000));
-        QCOMPARE(other.state(), QProcess::Running); // a longer name is another program
-        other.kill();
-        other.waitForFinished();
+        QVERIFY(!Platform::endProcess(other.processId(), name)); // a longer name is another program
+        QVERIFY(!Platform::endProcess(QCoreApplication::applicationPid(), QCoreApplication::applicationName()));
+        QVERIFY(!Platform::endProcess(0, name));
+        QVERIFY(Platform::endProcess(target.processId(), name));
+        QVERIFY(target.waitForFinished(5000));
+        QCOMPARE(sameName.state(), QProcess::Running);
+        QCOMPARE(other.state(), QProcess::Running);
+        for (QProcess *p : {&sameName, &other}) {
+            p->kill();
+            p->waitForFinished();
+        }
     }
 };
 

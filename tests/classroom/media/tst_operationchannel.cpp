@@ -387,6 +387,33 @@ private slots:
         QVERIFY(ended);
     }
 
+    // Leaving takes the media down before the log goes up and the process ends.
+    void closeAllLeavesTheMediaFirst_data()
+    {
+        QTest::addColumn<QString>("aisle");
+        QTest::addColumn<QString>("leaveCall");
+        QTest::newRow("channel A") << "1" << "A:leave";
+        QTest::newRow("channel B") << "2" << "B:quitRoom";
+    }
+    void closeAllLeavesTheMediaFirst()
+    {
+        QFETCH(QString, aisle);
+        QFETCH(QString, leaveCall);
+        setLesson(aisle, "1", "1", "1");
+        Fixture f;
+        auto options = f.options(deviceFile());
+        options.uploadLog = [&f] { f.log << QStringLiteral("upload"); return true; };
+        options.endProgram = [&f] { f.log << QStringLiteral("end"); };
+        OperationChannel channel(options);
+        channel.initChannelStatus();
+        f.take();
+        ExternalCallChanncel(&channel).closeAlllWidget();
+        const QStringList calls = f.take();
+        QVERIFY2(calls.contains(leaveCall), qPrintable(calls.join(QLatin1Char(','))));
+        QVERIFY(calls.indexOf(leaveCall) < calls.indexOf(QStringLiteral("upload")));
+        QCOMPARE(calls.last(), QStringLiteral("end"));
+    }
+
     void keyAndSignatureRequestsAgainstTheSandbox()
     {
         Sandbox sandbox;

@@ -1,9 +1,13 @@
 #include "platform.h"
+#include "exercises/zqcloudclassmanageradapter.h"
+#include "exercises/zqhomeworkmanageradapter.h"
+#include "media/operationchannel.h"
 #include "qmltypes.h"
 #include "sandbox.h"
 #include "webservice.h"
 #include "webanswer.h"
 #include "shell/studentdata.h"
+#include "shell/temporaryparameter.h"
 #include "shell/windowlayout.h"
 #include "whiteboard/screenshotsaveimage.h"
 #include "whiteboard/trailboard.h"
@@ -627,6 +631,13 @@ private slots:
                                   + item("promptNote")->property("text").toString();
             QVERIFY2(shown.contains(text), qPrintable(shown));
         }
+        if (code == QLatin1String("88")) {
+            // A pushed-out copy shows nothing else and leaves by itself; this window stays for the next rows.
+            QVERIFY(m_window->property("kickedOut").toBool());
+            emit m_board->sigPromptInterface(QStringLiteral("1"));
+            QCOMPARE(m_popup->property("currentView").toString(), view);
+            m_window->setProperty("kickedOut", false);
+        }
         closePrompt();
     }
 
@@ -681,6 +692,78 @@ private slots:
         emit m_board->sigPromptInterface(QStringLiteral("1"));
         QCOMPARE(m_popup->property("currentView").toString(), QStringLiteral("waiting"));
         closePrompt();
+    }
+
+    // A supplier order reaches the media and the network pop-over's aisle
+    // even while a view keeps every prompt out.
+    void supplierOrderGetsPastABlockingView()
+    {
+        closePrompt();
+        QQuickItem *network = item("detectionNetwork");
+        QVERIFY(network);
+        const QString before = network->property("aisle").toString();
+        const QString other = before == QLatin1String("2") ? QStringLiteral("1") : QStringLiteral("2");
+        emit m_board->sigPromptInterface(QStringLiteral("0"));
+        QCOMPARE(m_popup->property("currentView").toString(), QStringLiteral("loginError"));
+        m_board->changedWay(other);
+        QCOMPARE(network->property("aisle").toString(), other);
+        QCOMPARE(m_popup->property("currentView").toString(), QStringLiteral("loginError"));
+        closePrompt();
+        // The pop-over follows the aisle in use, so choosing the former one works.
+        QMetaObject::invokeMethod(m_window, "handleFunctionKey", Q_ARG(QVariant, 6));
+        click(item(QStringLiteral("aisle") + before));
+        QCOMPARE(TemporaryParameter::instance()->m_supplier, before);
+        QCOMPARE(network->property("aisle").toString(), before);
+        QMetaObject::invokeMethod(m_window, "closePopovers");
+    }
+
+    // The media layer's signals reach the board and the prompt layer; the own
+    // devices reach the room.
+    void mediaSignalsHaveReceivers()
+    {
+        closePrompt();
+        QStringList sent;
+        m_board->setCommandSink([&sent](const QString &text, bool, bool) { sent << text; });
+        OperationChannel *channel = OperationChannel::instance();
+        emit channel->sigCreateClassroom();
+        QVERIFY2(sent.join(QLatin1Char('\n')).contains(QStringLiteral("\"command\":\"enterRoom\"")), qPrintable(sent.join(QLatin1Char('\n'))));
+        sent.clear();
+        emit channel->sigAisleFinish();
+        QCOMPARE(sent.size(), 1);
+        QVERIFY(sent.first().contains(QStringLiteral("\"settinginfo\"")));
+        QVERIFY(sent.first().contains(QStringLiteral("\"userId\":\"%1\"").arg(StudentData::instance()->m_selfUser.id)));
+        sent.clear();
+        click(item("cameraButton"));
+        QTRY_COMPARE(sent.size(), 1);
+        QVERIFY(sent.first().contains(QStringLiteral("\"camera\":\"0\"")));
+        click(item("cameraButton"));
+        QTRY_COMPARE(sent.size(), 2);
+        QVERIFY(sent.last().contains(QStringLiteral("\"camera\":\"1\"")));
+        m_board->setCommandSink({});
+
+        emit channel->wayBCreateRoomFail();
+        QCOMPARE(m_popup->property("currentView").toString(), QStringLiteral("forcedOut"));
+        QCOMPARE(item("promptText")->property("text").toString(), QStringLiteral("加入音视频通道失败，请退出重试"));
+        closePrompt();
+    }
+
+    // Plans that cannot be loaded end in the forced-out view, not in a line of the menu.
+    void lessonLoadFailureShowsTheForcedOutView()
+    {
+        closePrompt();
+        QVERIFY(QMetaObject::invokeMethod(item("exerciseScreens"), "showLessonMenu"));
+        auto *cloud = m_window->findChild<ZQCloudClassManagerAdapter *>();
+        QVERIFY(cloud);
+        emit cloud->sigLoadLessonFail();
+        QCOMPARE(m_popup->property("currentView").toString(), QStringLiteral("forcedOut"));
+        QCOMPARE(item("promptText")->property("text").toString(), QStringLiteral("获取讲义失败，请您重新进入教室!"));
+        closePrompt();
+        QMetaObject::invokeMethod(item("exerciseScreens"), "closeTopPanel");
+    }
+
+    void windowCreatesTheHomeworkAdapter()
+    {
+        QVERIFY(m_window->findChild<ZQHomeWorkManagerAdapter *>());
     }
 
 private:
