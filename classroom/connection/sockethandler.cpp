@@ -1,5 +1,6 @@
 #include "sockethandler.h"
 
+#include "classstartgate.h"
 #include "messageformat.h"
 #include "shell/studentdata.h"
 #include "shell/temporaryparameter.h"
@@ -751,9 +752,8 @@ void SocketHandler::sendCommand(const QString &text, bool queued, bool redraw)
     const QString command = m_documents.prepareLocalCommand(text);
     // Texts with a number or system prefix ("0#...", "SYSTEM{...") are not
     // whiteboard commands.
-    ModelUpdate update;
     if (command.startsWith(QLatin1Char('{')))
-        update = excuteMsg(command, ownId());
+        excuteMsg(command, ownId());
     if (redraw) {
         if (m_documents.pageCount() == 0) {
             emit sigEnterOrSync(LinkEvents::NoPages);
@@ -761,9 +761,9 @@ void SocketHandler::sendCommand(const QString &text, bool queued, bool redraw)
         }
         emitCurrentPage();
     }
-    // Before the class has started the board is the user's own; starting the
-    // class, granting entry and the other requests must go out all the same.
-    if (!m_documents.classStarted() && CommandKind::waitsForClassStart(update.domain))
+    // Before the class has started the board is the user's own; only what
+    // starts the lesson and the answers someone waits for go out.
+    if (!m_documents.classStarted() && !ClassStartGate::leavesBeforeStart(command))
         return;
     if (queued)
         m_sequencer.enqueue(command);

@@ -366,6 +366,13 @@ void TstSocketHandler::startAndGrantGoOutBeforeTheClassStarts()
     QVERIFY(!m_fx->server()->classStarted(m_fx->lessonId));
 
     handler->sendCommand(LinkFixture::trail(QStringLiteral("gg0002")), true, false);
+    // Rights, reports and media wait for the lesson too.
+    handler->sendCommand(BoardCommands::auth(QStringLiteral("control"), QStringLiteral("30001"), QStringLiteral("1")), true, false);
+    handler->sendCommand(BoardCommands::totalTime(), true, false);
+    handler->sendCommand(BoardCommands::settingInfo(m_fx->ownId, QStringLiteral("1"), QStringLiteral("0")), false, false);
+    handler->sendCommand(BoardCommands::changeAudio(QStringLiteral("1"), QStringLiteral("2")), true, false);
+    // Answers a peer waits for do not.
+    handler->sendCommand(BoardCommands::auth(QStringLiteral("exit"), QStringLiteral("30001"), QStringLiteral("0")), true, false);
     handler->sendCommand(BoardCommands::enterRoomGranted(m_fx->ownId), true, false);
     QSignalSpy started(handler, &SocketHandler::sigOneStartClass);
     handler->sendCommand(BoardCommands::startClass(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("shengwang")),
@@ -373,9 +380,12 @@ void TstSocketHandler::startAndGrantGoOutBeforeTheClassStarts()
     QVERIFY(m_fx->server()->waitForIncoming(QStringLiteral("\"command\":\"startClass\"")));
     QVERIFY(started.count() > 0 || started.wait(5000));
     QVERIFY(m_fx->server()->classStarted(m_fx->lessonId));
-    QCOMPARE(m_fx->incomingContaining(QStringLiteral("\"auth\":\"1\"")).size(), 1);
-    // The stroke drawn before the start stayed on this board.
+    QCOMPARE(m_fx->incomingContaining(QStringLiteral("\"domain\":\"auth\",\"command\":\"enterRoom\"")).size(), 1);
+    QCOMPARE(m_fx->incomingContaining(QStringLiteral("\"command\":\"exit\"")).size(), 1);
+    // The stroke drawn before the start stayed on this board, and so did the rest.
     QVERIFY(m_fx->incomingContaining(QStringLiteral("gg0002")).isEmpty());
+    for (const char *kind : {"\"command\":\"control\"", "totalTime", "settinginfo", "changeAudio"})
+        QVERIFY2(m_fx->incomingContaining(QLatin1String(kind)).isEmpty(), kind);
 }
 
 void TstSocketHandler::quotesInLaunchValuesStillEnter()
