@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <cstring>
+#include <utility>
 
 
 namespace {
@@ -404,17 +405,31 @@ void SocketHandler::applySynchronizeEntry(const QString &entry, const char *utf8
             return entry.contains(marker);
         return QByteArray::fromRawData(utf8, size).contains(marker.data());
     };
-    if (containsText(QLatin1String("startClass")))
+    // Already applied when it came live while entering, or replayed from
+    // the recorded history before the link was up.
+    const bool replayed = takeReplayed(envelope.sender, envelope.body);
+    if (containsText(QLatin1String("startClass"))) {
         m_params->m_startClassTimelen = envelope.timeStamp;
+        const MessageFormat::Body start = MessageFormat::parseBody(envelope.body);
+        if (start.domain == QLatin1String("server") && start.command == QLatin1String("startClass")
+            && !m_documents.classStarted()) {
+            // The lesson started at this point of the room's history: what
+            // follows is the lesson's board and stays; the start notice that
+            // reaches a late comer afterwards is not a first start any more.
+            // A replayed history is already past this point as a whole.
+            if (replayed)
+                m_documents.markClassStarted();
+            else
+                m_documents.startClass();
+            m_startNotAnnounced = true;
+        }
+    }
     if (containsText(QLatin1String("avControl"))) {
         m_params->m_mediaControlTime = envelope.timeStamp.toLongLong();
         const QJsonObject av = MessageFormat::parseBody(envelope.body).content.toObject();
         m_params->m_avPlaySetting = {field(av, "avType"), field(av, "startTime"), field(av, "controlType"),
                                      field(av, "avUrl")};
     }
-    // Already applied when it came live while entering, or replayed from
-    // the recorded history before the link was up.
-    const bool replayed = takeReplayed(envelope.sender, envelope.body);
     if (!replayed && !m_appliedWhileEntering.contains(envelope.sequence.toLongLong()))
         executeSynchronizedBody(envelope.body, envelope.sender, utf8, size);
     // What a synchronisation brought counts as received: the next one
@@ -559,7 +574,10 @@ void SocketHandler::handleStartClass(const QJsonObject &content)
         emit sigAvUrl(av.avType, QString::number(position), av.controlType, av.avUrl);
         m_params->m_playbackResumed = true;
     }
-    if (m_documents.startClass()) {
+    // The first start resets the board, unless the room's history held the
+    // start and the board was reset at that point of the synchronisation.
+    const bool first = m_documents.startClass();
+    if (first || std::exchange(m_startNotAnnounced, false)) {
         emitCurrentPage();
         emit sigOneStartClass();
     }

@@ -211,6 +211,7 @@ private:
     qint64 m_resumeFrom = 0;                      // last numbered message applied, live or synchronised
     QSet<qint64> m_appliedWhileEntering;          // live while not entered: ahead of the resume point
     QString m_syncFrom = QStringLiteral("0");     // where the running synchronisation started
+    bool m_startNotAnnounced = false; // the board was reset at the start in the room's history
     QString m_lastReceivedLine;       // holds the last body without a copy
     int m_lastReceivedBodyOffset = 0;
     QElapsedTimer m_clock;

@@ -49,6 +49,8 @@ private slots:
     void wholeFlow_data();
     void wholeFlow();
     void dropReEntersAndResendsUnacknowledgedFirst();
+    void startResetsTheBoardOnlyAtTheFirstStart_data();
+    void startResetsTheBoardOnlyAtTheFirstStart();
     void commandsQueuedWhileDownArriveOnce();
     void badInputIsSkipped_data();
     void badInputIsSkipped();
@@ -223,6 +225,43 @@ void TstSocketHandler::dropReEntersAndResendsUnacknowledgedFirst()
     QCOMPARE(enters.size(), 2);
     QVERIFY(enters.at(1).startsWith(QStringLiteral("1#")));
     QVERIFY(!handler->isSwitching());
+}
+
+void TstSocketHandler::startResetsTheBoardOnlyAtTheFirstStart_data()
+{
+    QTest::addColumn<bool>("startedBefore");
+    QTest::newRow("late comer: the start is in the history") << true;
+    QTest::newRow("in the room when the lesson starts") << false;
+}
+
+void TstSocketHandler::startResetsTheBoardOnlyAtTheFirstStart()
+{
+    QFETCH(bool, startedBefore);
+    m_fx = std::make_unique<LinkFixture>();
+    Sandbox::Options options;
+    options.seedDemoRoom = false;
+    options.syncBatchSize = 7;
+    QVERIFY(m_fx->start(options));
+    if (startedBefore)
+        m_fx->server()->startClass(m_fx->lessonId);
+    for (int i = 0; i < 30; ++i)
+        m_fx->server()->appendHistory(m_fx->lessonId, QStringLiteral("30001"),
+                                      LinkFixture::trail(QStringLiteral("ab%1").arg(i, 4, 10, QLatin1Char('0'))));
+    m_fx->createHandler();
+    SocketHandler *handler = m_fx->handler.get();
+    QSignalSpy started(handler, &SocketHandler::sigOneStartClass);
+    QVERIFY(m_fx->waitEntered());
+    if (!startedBefore) {
+        QCOMPARE(handler->documents().currentPage().commands.size(), 30);
+        m_fx->server()->startClass(m_fx->lessonId);
+    }
+    // The late comer also gets the start notice after the online state.
+    QTRY_COMPARE(started.count(), 1);
+    QVERIFY(handler->documents().classStarted());
+    QVERIFY(m_fx->params->m_isStartClass);
+    // What was drawn after the start stays; a start seen live clears the board.
+    QCOMPARE(handler->documents().currentPage().commands.size(), startedBefore ? 30 : 0);
+    QCOMPARE(handler->documents().pageCount(), 1);
 }
 
 void TstSocketHandler::commandsQueuedWhileDownArriveOnce()
