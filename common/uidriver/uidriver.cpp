@@ -9,7 +9,9 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMouseEvent>
+#include <QEventLoop>
 #include <QQuickItem>
+#include <QQuickItemGrabResult>
 #include <QQuickWindow>
 #include <QTimer>
 #include <QWindow>
@@ -59,6 +61,23 @@ void sendKey(QQuickWindow *window, int key, const QString &text)
     QCoreApplication::sendEvent(window, &press);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
     QCoreApplication::sendEvent(window, &release);
+}
+
+// What the window shows. The offscreen platform cannot grab a window, so the
+// scene is then rendered into an image instead.
+QImage windowImage(QQuickWindow *window)
+{
+    QImage image = window->grabWindow();
+    if (!image.isNull())
+        return image;
+    const QSharedPointer<QQuickItemGrabResult> result = window->contentItem()->grabToImage();
+    if (!result)
+        return image;
+    QEventLoop loop;
+    QObject::connect(result.data(), &QQuickItemGrabResult::ready, &loop, &QEventLoop::quit);
+    QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return result->image();
 }
 
 } // namespace
@@ -244,13 +263,13 @@ QString UiDriver::handle(const QString &request)
             if (findItem(words.at(2), &holder) && holder)
                 window = holder;
         }
-        return window->grabWindow().save(words.at(1), "PNG") ? QStringLiteral("ok") : QStringLiteral("error cannot save");
+        return windowImage(window).save(words.at(1), "PNG") ? QStringLiteral("ok") : QStringLiteral("error cannot save");
     }
     if (verb == QLatin1String("pixel")) {
-        const QImage image = window->grabWindow();
+        const QImage image = windowImage(window);
         const QPoint at(int(number(1)), int(number(2)));
         if (!image.rect().contains(at))
-            return QStringLiteral("error outside");
+            return QStringLiteral("error outside %1x%2").arg(image.width()).arg(image.height());
         return QStringLiteral("ok ") + QColor::fromRgba(image.pixel(at)).name(QColor::HexArgb);
     }
     return QStringLiteral("error unknown request %1").arg(verb);

@@ -19,10 +19,10 @@ private slots:
             import QtQuick 2.15
             import QtQuick.Window 2.15
             Window {
-                visible: true; width: 200; height: 120; title: "driven"
+                id: root; visible: true; width: 200; height: 120; title: "driven"
                 property int clicks: 0
                 Rectangle { objectName: "button"; x: 10; y: 10; width: 50; height: 30; color: "red"
-                    MouseArea { anchors.fill: parent; onClicked: parent.parent.clicks++ } }
+                    MouseArea { anchors.fill: parent; onClicked: root.clicks++ } }
                 Rectangle { objectName: "hiddenButton"; visible: false; width: 10; height: 10 }
                 TextInput { objectName: "field"; focus: true; x: 10; y: 60; width: 100; height: 20 }
             })");
@@ -43,7 +43,7 @@ private slots:
         QVERIFY(client.call(QStringLiteral("click nothing")).startsWith(QLatin1String("error no item")));
         QVERIFY(client.ok(QStringLiteral("type ab 1")));
         QCOMPARE(client.value(QStringLiteral("prop field text")), QStringLiteral("ab 1"));
-        QCOMPARE(client.value(QStringLiteral("pixel 20 20")), QStringLiteral("#ffff0000"));
+        QCOMPARE(client.call(QStringLiteral("pixel 20 20")), QStringLiteral("ok #ffff0000"));
         QVERIFY(client.call(QStringLiteral("jump")).startsWith(QLatin1String("error unknown")));
     }
 };
