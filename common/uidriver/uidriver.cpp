@@ -13,6 +13,7 @@
 #include <QQuickItem>
 #include <QQuickItemGrabResult>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
@@ -70,6 +71,14 @@ QImage windowImage(QQuickWindow *window)
     QImage image = window->grabWindow();
     if (!image.isNull())
         return image;
+    // Some platforms (offscreen with the software scene graph) give no
+    // picture from the scene graph; the screen's copy of the window then
+    // holds what was last drawn.
+    if (QScreen *screen = window->screen()) {
+        image = screen->grabWindow(window->winId()).toImage();
+        if (!image.isNull())
+            return image;
+    }
     const QSharedPointer<QQuickItemGrabResult> result = window->contentItem()->grabToImage();
     if (!result)
         return image;
