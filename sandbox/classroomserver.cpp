@@ -2,6 +2,7 @@
 
 #include "clientlink.h"
 #include "commandtexts.h"
+#include "lessonseed.h"
 #include "wirecodec.h"
 
 #include <QDebug>
@@ -813,6 +814,13 @@ void ClassroomServer::startClass(const QString &lessonId, const QString &senderI
         return;
     pushCommand(lessonId, CommandText::server(QStringLiteral("startClass"), QJsonObject{{QStringLiteral("totalTime"), QStringLiteral("0")}}),
                 senderId);
+}
+
+void ClassroomServer::seedLessonInProgress(const QString &lessonId, const QString &senderId, int strokes, int pages)
+{
+    startClass(lessonId, senderId);
+    for (const QString &body : LessonSeed::commands(strokes, pages, QStringLiteral("ff0000")))
+        appendHistory(lessonId, senderId, body);
 }
 
 bool ClassroomServer::orderMove(const QString &userId, const QString &address, quint16 port)

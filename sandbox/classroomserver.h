@@ -147,6 +147,9 @@ public:
     QStringList members(const QString &lessonId) const;
     bool classStarted(const QString &lessonId) const;
     void startClass(const QString &lessonId, const QString &senderId = QString());
+    // A lesson in progress for late comers: the class starts, then the
+    // strokes and page inserts of LessonSeed go into the history, by senderId.
+    void seedLessonInProgress(const QString &lessonId, const QString &senderId, int strokes, int pages);
 
     // --- Orders to clients ---------------------------------------------
     // "changeCmd" with "cmd" "server": the client moves to address:port.

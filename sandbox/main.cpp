@@ -59,9 +59,12 @@ int main(int argc, char *argv[])
                                    QStringLiteral("fault"));
     const QCommandLineOption noTeacherMedia(QStringLiteral("no-teacher-media"), QStringLiteral("The demo teacher publishes no test pattern and tone."));
     const QCommandLineOption supplierSwitch(QStringLiteral("supplier-switch"), QStringLiteral("Every N seconds order the rooms' members to the other media supplier."), QStringLiteral("seconds"));
+    const QCommandLineOption inProgress(QStringLiteral("lesson-in-progress"),
+                                        QStringLiteral("The demo lesson has started and holds this many red strokes on this many pages, e.g. 500x3."),
+                                        QStringLiteral("strokes>x<pages"));
     const QCommandLineOption verbose(QStringLiteral("verbose"), QStringLiteral("Log request headers and answers too."));
     const QCommandLineOption latestVersion(QStringLiteral("latest-version"), QStringLiteral("Version code the update check reports, e.g. 40200; \"40200:force\" forces the update."), QStringLiteral("code"));
-    parser.addOptions({httpPort, tcpPort, udpPort, extra, syncBatch, environment, launch, udpLaunch, bot, fault, verbose, noTeacherMedia, supplierSwitch, latestVersion});
+    parser.addOptions({httpPort, tcpPort, udpPort, extra, syncBatch, environment, launch, udpLaunch, bot, fault, verbose, noTeacherMedia, supplierSwitch, latestVersion, inProgress});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -144,6 +147,19 @@ int main(int argc, char *argv[])
     if (parser.isSet(latestVersion)) {
         const QStringList parts = parser.value(latestVersion).split(QLatin1Char(':'));
         sandbox.web()->setLatestVersion(parts.first(), parts.value(1) == QLatin1String("force") ? 1 : 0);
+    }
+    if (parser.isSet(inProgress)) {
+        const QStringList parts = parser.value(inProgress).split(QLatin1Char('x'));
+        bool strokesOk = false;
+        bool pagesOk = false;
+        const int strokes = parts.value(0).toInt(&strokesOk);
+        const int pages = parts.value(1).toInt(&pagesOk);
+        if (parts.size() != 2 || !strokesOk || !pagesOk || strokes < 0 || pages < 1 || strokes > 100000 || pages > 1000) {
+            err << "sandbox: bad --lesson-in-progress " << parser.value(inProgress) << Qt::endl;
+            return 2;
+        }
+        sandbox.classroom()->seedLessonInProgress(sandbox.data()->demoLesson().lessonId,
+                                                  sandbox.data()->teacher().teacherId, strokes, pages);
     }
     QString error;
     if (parser.isSet(environment) && !sandbox.writeEnvironment(parser.value(environment), &error)) {
