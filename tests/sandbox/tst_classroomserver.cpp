@@ -645,20 +645,12 @@ private:
             qWarning() << "TstClassroomServer::enteredClient: no answer";
         return c;
     }
-    // Entered and synchronised to the end: from then on room entries reach it
-    // live. The requests go unnumbered, so no acknowledgement of them mixes
-    // with those a test waits for.
+    // Entered and synchronised to the end: from then on room entries reach it live.
     RawClient *syncedClient(bool udp, const QString &userId)
     {
         RawClient *c = enteredClient(udp, userId);
-        for (int round = 1; round <= 20; ++round) {
-            c->sync(0, QStringLiteral("0"), QStringLiteral("1"));
-            if (!QTest::qWaitFor([&] { return c->commands(QStringLiteral("synchronize")).size() == round; }, 5000))
-                break;
-            if (c->commands(QStringLiteral("synchronize")).last().body.contains(QLatin1String("\"state\":\"complete\"")))
-                return c;
-        }
-        qWarning() << "TstClassroomServer::syncedClient: no complete synchronisation";
+        if (!c->syncToEnd())
+            qWarning() << "TstClassroomServer::syncedClient: no complete synchronisation";
         return c;
     }
     static QStringList ackedSequences(const RawClient *c)
