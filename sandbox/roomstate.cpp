@@ -62,11 +62,12 @@ RoomState::SyncBatch RoomState::synchronize(const QString &userId, const QString
 {
     auto it = m_cursors.find(userId);
     if (it == m_cursors.end() || it->from != from || it->includeSelf != includeSelf) {
+        const Resume resume = resumePoint(userId, from);
+        const int after = includeSelf == QLatin1String("0") ? resume.others : resume.own;
         // Indices grow with the position, so the first entry after the resume point is found by bisection.
-        const int after = resumeIndex(userId, from);
         const auto first = std::upper_bound(m_history.cbegin(), m_history.cend(), after,
                                             [](int index, const Entry &e) { return index < e.index; });
-        it = m_cursors.insert(userId, Cursor{from, includeSelf, int(first - m_history.cbegin()), after});
+        it = m_cursors.insert(userId, Cursor{from, includeSelf, int(first - m_history.cbegin()), after, resume.others});
     }
     SyncBatch batch;
     const bool leaveOutOwn = includeSelf == QLatin1String("0");
@@ -74,7 +75,8 @@ RoomState::SyncBatch RoomState::synchronize(const QString &userId, const QString
     Cursor &cursor = *it;
     while (cursor.position < m_history.size() && batch.entries.size() < limit) {
         const Entry &e = m_history.at(cursor.position++);
-        if (!leaveOutOwn || e.sender != userId)
+        const bool own = e.sender == userId;
+        if (own ? !leaveOutOwn : e.index > cursor.othersFrom)
             batch.entries << e;
     }
     // Own entries at the tail would make a last, empty round: skip them now.
@@ -88,7 +90,8 @@ RoomState::SyncBatch RoomState::synchronize(const QString &userId, const QString
     // commands held back from the numbers are settled.
     for (auto held = numbering.heldOwn.begin(); held != numbering.heldOwn.end();)
         held = held.value() <= batch.covered ? numbering.heldOwn.erase(held) : std::next(held);
-    batch.number = nextNumber(userId, batch.covered);
+    // What others wrote up to where the synchronisation began the user had already.
+    batch.number = nextNumber(userId, Resume{qMax(batch.covered, cursor.othersFrom), batch.covered});
     if (batch.complete) {
         numbering.live = true;
         m_cursors.erase(it);
@@ -96,12 +99,12 @@ RoomState::SyncBatch RoomState::synchronize(const QString &userId, const QString
     return batch;
 }
 
-int RoomState::resumeIndex(const QString &userId, const QString &number) const
+RoomState::Resume RoomState::resumePoint(const QString &userId, const QString &number) const
 {
     const auto it = m_numbering.constFind(userId);
     if (it == m_numbering.cend())
-        return 0;
-    return it->covered.value(number.toInt(), 0);
+        return Resume();
+    return it->covered.value(number.toInt(), Resume());
 }
 
 bool RoomState::receivesLive(const QString &userId) const
@@ -112,13 +115,13 @@ bool RoomState::receivesLive(const QString &userId) const
 
 int RoomState::numberLive(const QString &userId, int index)
 {
-    int covered = index;
+    Resume covered{index, index};
     for (const int held : m_numbering.value(userId).heldOwn)
-        covered = qMin(covered, held - 1);
+        covered.own = qMin(covered.own, held - 1);
     return nextNumber(userId, covered);
 }
 
-int RoomState::nextNumber(const QString &userId, int covered)
+int RoomState::nextNumber(const QString &userId, Resume covered)
 {
     Numbering &numbering = m_numbering[userId];
     numbering.covered.insert(++numbering.last, covered);

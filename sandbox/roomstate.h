@@ -20,9 +20,11 @@
 // received, and the synchronisation resumes right after that index: nothing
 // it missed is lost, nothing it has comes twice. For that to hold, live
 // entries reach a member only once its synchronisation on the current link
-// is complete (until then they come with the synchronisation), and an own
-// command whose acknowledgement did not go out is covered by no number until
-// it is acknowledged or a synchronisation has passed it.
+// is complete (until then they come with the synchronisation). An own command
+// whose acknowledgement did not go out may be unknown to its sender as
+// applied: until it is acknowledged or a synchronisation has passed it, a
+// synchronisation that includes own entries brings it again (and only the
+// own entries from there, not what others wrote meanwhile).
 class RoomState
 {
 public:
@@ -95,8 +97,15 @@ public:
     void resetSync(const QString &userId);
 
     // --- Numbering ---------------------------------------------------------
-    // The history index a synchronisation asking from `number` resumes after.
-    int resumeIndex(const QString &userId, const QString &number) const;
+    // Where a synchronisation asking from `number` resumes: after `others`
+    // for everything, after `own` (not beyond `others`) for the user's own
+    // entries when it includes them.
+    struct Resume
+    {
+        int others = 0;
+        int own = 0;
+    };
+    Resume resumePoint(const QString &userId, const QString &number) const;
     // Whether entries go to the member live (its synchronisation is complete).
     bool receivesLive(const QString &userId) const;
     // The user's number for entry `index` sent to it live.
@@ -112,8 +121,9 @@ private:
     {
         QString from;
         QString includeSelf;
-        int position = 0; // next position in m_history to look at
-        int covered = 0;  // history index the user has everything up to
+        int position = 0;   // next position in m_history to look at
+        int covered = 0;    // history index the user has everything up to
+        int othersFrom = 0; // entries of others up to here the user has already
     };
 
     QString m_lessonId;
@@ -128,10 +138,10 @@ private:
     struct Numbering
     {
         int last = 0;
-        QHash<int, int> covered;     // number -> history index
+        QHash<int, Resume> covered;  // number -> where the user stands
         bool live = false;
         QHash<QString, int> heldOwn; // client sequence -> history index
     };
-    int nextNumber(const QString &userId, int covered);
+    int nextNumber(const QString &userId, Resume covered);
     QHash<QString, Numbering> m_numbering;
 };

@@ -134,21 +134,28 @@ private slots:
         room.enter(kStudent);
         QCOMPARE(rounds(room, kStudent, QStringLiteral("3"), QStringLiteral("0"), 10), (QList<QList<int>>{{6, 7, 8}}));
 
-        // An own command whose acknowledgement did not go out: no number
-        // covers it, so a synchronisation that includes own entries shows it.
+        // An own command whose acknowledgement did not go out: a
+        // synchronisation that includes own entries shows it again, but not
+        // what others wrote after it and the user has.
         const int own = add(kStudent);
         room.holdOwn(kStudent, QStringLiteral("7"), own);
         const int after = room.numberLive(kStudent, add(kTeacher));
+        QCOMPARE(room.resumePoint(kStudent, QString::number(after)).others, own + 1);
+        QCOMPARE(room.resumePoint(kStudent, QString::number(after)).own, own - 1);
         room.enter(kStudent);
+        const int later = add(kTeacher);
         QCOMPARE(rounds(room, kStudent, QString::number(after), QStringLiteral("1"), 10),
-                 (QList<QList<int>>{{own, own + 1}}));
+                 (QList<QList<int>>{{own, later}}));
+        // Without own entries it is not brought.
+        room.enter(kStudent);
+        QCOMPARE(rounds(room, kStudent, QString::number(after), QStringLiteral("0"), 10), (QList<QList<int>>{{later}}));
         // Shown once, it holds nothing back any more; nor does an acknowledged one.
         const int next = add(kTeacher);
-        QCOMPARE(room.resumeIndex(kStudent, QString::number(room.numberLive(kStudent, next))), next);
+        QCOMPARE(room.resumePoint(kStudent, QString::number(room.numberLive(kStudent, next))).own, next);
         room.holdOwn(kStudent, QStringLiteral("8"), add(kStudent));
         room.releaseOwn(kStudent, QStringLiteral("8"));
         const int last = add(kTeacher);
-        QCOMPARE(room.resumeIndex(kStudent, QString::number(room.numberLive(kStudent, last))), last);
+        QCOMPARE(room.resumePoint(kStudent, QString::number(room.numberLive(kStudent, last))).own, last);
     }
 
     void enteringForgetsTheLastMessage()
