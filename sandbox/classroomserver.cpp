@@ -2,6 +2,7 @@
 
 #include "clientlink.h"
 #include "commandtexts.h"
+#include "lessonseed.h"
 #include "wirecodec.h"
 
 #include <QDebug>
@@ -338,7 +339,8 @@ void ClassroomServer::dispatch(ClientLink *link, const QString &sequence, const 
 
     // The message is on record before anything it causes, its acknowledgement first.
     record(WireEvent::In, link, full, note);
-    if (acknowledged && !acknowledge(link, sequence) && action == Action::Relay)
+    const bool ackOut = acknowledged && acknowledge(link, sequence);
+    if (acknowledged && !ackOut && action == Action::Relay)
         link->unacknowledgedCommands.insert(sequence);
 
     const QJsonObject content = message.value(QLatin1String("content")).toObject();
@@ -375,9 +377,14 @@ void ClassroomServer::dispatch(ClientLink *link, const QString &sequence, const 
                                                   {QStringLiteral("videoType"), text(content, "videoType")}}),
                   QStringLiteral("change audio"));
         break;
-    case Action::Relay:
-        relay(link, sequence, body);
+    case Action::Relay: {
+        const int index = relay(link, sequence, body);
+        // The client may not learn that this command was applied: no number
+        // of its own may cover it until it does.
+        if (index > 0 && !ackOut)
+            roomOf(link->lessonId, true)->state.holdOwn(link->userId, sequence, index);
         break;
+    }
     }
 }
 
@@ -437,7 +444,7 @@ void ClassroomServer::handleSync(ClientLink *link, const QJsonObject &message)
         commands.append(WireCodec::buildServerEnvelope(QString::number(e.index), e.sender, e.timestamp, e.body));
     const QJsonObject answer{{QStringLiteral("commands"), commands},
                              {QStringLiteral("state"), batch.complete ? QStringLiteral("complete") : QStringLiteral("incomplete")}};
-    sendServerMessage(link, kNoSequence, m_config.serverId, CommandText::server(QStringLiteral("synchronize"), answer),
+    sendServerMessage(link, QString::number(batch.number), m_config.serverId, CommandText::server(QStringLiteral("synchronize"), answer),
                       QStringLiteral("synchronize %1 commands%2").arg(commands.size()).arg(batch.complete ? QStringLiteral(", complete") : QString()));
 }
 
@@ -469,16 +476,27 @@ void ClassroomServer::handleStartClass(ClientLink *link)
         startClass(link->lessonId, link->userId);
 }
 
-void ClassroomServer::relay(ClientLink *link, const QString &sequence, const QString &body)
+int ClassroomServer::relay(ClientLink *link, const QString &sequence, const QString &body)
 {
     Room *r = roomOf(link->lessonId, true);
     if (sequence == kNoSequence) {
         broadcast(r, link, kNoSequence, link->userId, body, QStringLiteral("relay"));
-        return;
+        return 0;
     }
     const RoomState::Entry &e = r->state.append(link->userId, now(), body, RoomState::Origin::Client);
-    const QString index = QString::number(e.index);
-    broadcast(r, link, index, link->userId, body, QStringLiteral("relay"));
+    deliver(r, link, e, QStringLiteral("relay"));
+    return e.index;
+}
+
+void ClassroomServer::deliver(Room *r, ClientLink *except, const RoomState::Entry &e, const QString &note)
+{
+    for (const QString &userId : r->state.members()) {
+        ClientLink *member = r->links.value(userId);
+        // A member still synchronising gets the entry with its synchronisation.
+        if (!member || member == except || !r->state.receivesLive(userId))
+            continue;
+        sendServerMessage(member, QString::number(r->state.numberLive(userId, e.index)), e.sender, e.body, note);
+    }
 }
 
 // --- Outgoing ---------------------------------------------------------------
@@ -501,6 +519,8 @@ bool ClassroomServer::acknowledge(ClientLink *link, const QString &sequence)
     const QString body = responseBody(sequence);
     if (delayMs <= 0) {
         sendServerMessage(link, kNoSequence, m_config.serverId, body, QStringLiteral("ack"));
+        if (Room *r = roomOf(link->lessonId, false))
+            r->state.releaseOwn(link->userId, sequence);
         return true;
     }
     ++m_counters.acksDelayed;
@@ -509,6 +529,8 @@ bool ClassroomServer::acknowledge(ClientLink *link, const QString &sequence)
         if (guard && m_links.contains(guard.data())) {
             guard->unacknowledgedCommands.remove(sequence);
             sendServerMessage(guard.data(), kNoSequence, m_config.serverId, body, QStringLiteral("ack (delayed)"));
+            if (Room *r = roomOf(guard->lessonId, false))
+                r->state.releaseOwn(guard->userId, sequence);
         }
     });
     return false;
@@ -750,7 +772,7 @@ int ClassroomServer::pushCommand(const QString &lessonId, const QString &body, c
     Room *r = roomOf(lessonId, true);
     const RoomState::Entry e = r->state.append(senderId.isEmpty() ? m_config.serverId : senderId, now(), body,
                                                RoomState::Origin::Server);
-    broadcast(r, nullptr, QString::number(e.index), e.sender, body, QStringLiteral("push"));
+    deliver(r, nullptr, e, QStringLiteral("push"));
     return e.index;
 }
 
@@ -792,6 +814,13 @@ void ClassroomServer::startClass(const QString &lessonId, const QString &senderI
         return;
     pushCommand(lessonId, CommandText::server(QStringLiteral("startClass"), QJsonObject{{QStringLiteral("totalTime"), QStringLiteral("0")}}),
                 senderId);
+}
+
+void ClassroomServer::seedLessonInProgress(const QString &lessonId, const QString &senderId, int strokes, int pages)
+{
+    startClass(lessonId, senderId);
+    for (const QString &body : LessonSeed::commands(strokes, pages, QStringLiteral("ff0000")))
+        appendHistory(lessonId, senderId, body);
 }
 
 bool ClassroomServer::orderMove(const QString &userId, const QString &address, quint16 port)

@@ -22,7 +22,7 @@ class ClientLink;
 // The sandbox's classroom server: TCP lines and UDP datagrams on loopback
 // addresses, rooms keyed by lesson id, the enter / synchronise / online-state
 // handshake, acknowledgements with duplicate suppression, relaying of draw,
-// page, auth and control commands with the server's own sequence numbers,
+// page, auth and control commands under each user's own sequence numbers,
 // server moves and fault injection for tests. Runs on its thread's event loop.
 //
 // The room state lives in RoomState (no sockets), the ports in
@@ -147,6 +147,9 @@ public:
     QStringList members(const QString &lessonId) const;
     bool classStarted(const QString &lessonId) const;
     void startClass(const QString &lessonId, const QString &senderId = QString());
+    // A lesson in progress for late comers: the class starts, then the
+    // strokes and page inserts of LessonSeed go into the history, by senderId.
+    void seedLessonInProgress(const QString &lessonId, const QString &senderId, int strokes, int pages);
 
     // --- Orders to clients ---------------------------------------------
     // "changeCmd" with "cmd" "server": the client moves to address:port.
@@ -218,7 +221,8 @@ private:
     void handleSync(ClientLink *link, const QJsonObject &message);
     void handleOnlineState(ClientLink *link);
     void handleStartClass(ClientLink *link);
-    void relay(ClientLink *link, const QString &sequence, const QString &body);
+    // Returns the history index of a numbered command, 0 for an unnumbered one.
+    int relay(ClientLink *link, const QString &sequence, const QString &body);
 
     // False when the acknowledgement did not go out now (withheld or delayed).
     bool acknowledge(ClientLink *link, const QString &sequence);
@@ -228,6 +232,9 @@ private:
     void sendText(ClientLink *link, const QString &text, const QString &note, bool numbered);
     void broadcast(Room *room, ClientLink *except, const QString &sequence, const QString &sender,
                    const QString &body, const QString &note);
+    // A history entry to every member but `except` that receives entries
+    // live, each under its own number.
+    void deliver(Room *room, ClientLink *except, const RoomState::Entry &e, const QString &note);
     void leaveRoom(ClientLink *link, const QString &notice);
     void dropByFault(ClientLink *link, const QString &note);
     void closeLink(ClientLink *link);

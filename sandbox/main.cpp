@@ -69,7 +69,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption latestVersion(QStringLiteral("latest-version"), QStringLiteral("Version code the update check reports, e.g. 40200; \"40200:force\" forces the update."), QStringLiteral("code"));
     const QCommandLineOption hostile(QStringLiteral("hostile"), QStringLiteral("Answer as a hostile web service of this kind (repeatable): %1.").arg(HostileWeb::kinds().join(QStringLiteral(", "))), QStringLiteral("kind"));
     const QCommandLineOption refuse(QStringLiteral("refuse"), QStringLiteral("Answer this API route with \"result\":\"fail\" after the checks, e.g. /log/logUpload (repeatable)."), QStringLiteral("route"));
-    parser.addOptions({httpPort, tcpPort, udpPort, extra, syncBatch, environment, launch, udpLaunch, bot, fault, verbose, noTeacherMedia, supplierSwitch, latestVersion, hostile, refuse, control});
+    const QCommandLineOption inProgress(QStringLiteral("lesson-in-progress"),
+                                        QStringLiteral("The demo lesson has started and holds this many red strokes on this many pages, e.g. 500x3."),
+                                        QStringLiteral("strokes>x<pages"));
+    parser.addOptions({httpPort, tcpPort, udpPort, extra, syncBatch, environment, launch, udpLaunch, bot, fault, verbose, noTeacherMedia, supplierSwitch, latestVersion, hostile, refuse, control, inProgress});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -178,6 +181,19 @@ int main(int argc, char *argv[])
             err << "sandbox: unknown --hostile " << kind << Qt::endl;
             return 2;
         }
+    }
+    if (parser.isSet(inProgress)) {
+        const QStringList parts = parser.value(inProgress).split(QLatin1Char('x'));
+        bool strokesOk = false;
+        bool pagesOk = false;
+        const int strokes = parts.value(0).toInt(&strokesOk);
+        const int pages = parts.value(1).toInt(&pagesOk);
+        if (parts.size() != 2 || !strokesOk || !pagesOk || strokes < 0 || pages < 1 || strokes > 100000 || pages > 1000) {
+            err << "sandbox: bad --lesson-in-progress " << parser.value(inProgress) << Qt::endl;
+            return 2;
+        }
+        sandbox.classroom()->seedLessonInProgress(sandbox.data()->demoLesson().lessonId,
+                                                  sandbox.data()->teacher().teacherId, strokes, pages);
     }
     QString error;
     if (parser.isSet(environment) && !sandbox.writeEnvironment(parser.value(environment), &error)) {

@@ -55,17 +55,23 @@ void Sequencer::enqueue(const QString &command)
     m_queue.append(command);
 }
 
-void Sequencer::requeueUnacknowledged()
+QString Sequencer::takeUnacknowledged()
 {
     QMutexLocker locker(&m_mutex);
     if (m_ready || !m_lastSentQueued || m_lastSent.isEmpty())
-        return;
-    m_queue.prepend(m_lastSent.mid(m_lastSent.indexOf(QLatin1Char('#')) + 1));
-    m_requeued.append(m_queue.first());
+        return QString();
+    // Taken once: a second re-login must not hand it out twice.
+    m_lastSentQueued = false;
+    return m_lastSent.mid(m_lastSent.indexOf(QLatin1Char('#')) + 1);
+}
+
+void Sequencer::putBackFirst(const QString &command)
+{
+    QMutexLocker locker(&m_mutex);
+    m_queue.prepend(command);
+    m_requeued.append(command);
     if (m_requeued.size() > kRequeueLogSize)
         m_requeued.removeFirst();
-    // It is back in the queue: a second re-login must not put it there twice.
-    m_lastSentQueued = false;
 }
 
 QString Sequencer::takeNext()

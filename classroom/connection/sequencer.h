@@ -29,10 +29,14 @@ public:
     bool isReady() const;
 
     void enqueue(const QString &command);
-    // After a re-login: the command still waiting for its acknowledgement
-    // goes back to the front of the queue, to be sent with a new number. A
-    // request of the enter sequence is made afresh anyway and is not kept.
-    void requeueUnacknowledged();
+    // After a re-login: the queued command still waiting for its
+    // acknowledgement, without its number, and from now on no longer waited
+    // for (the caller finds out whether the room has it). Empty when there is
+    // none: a request of the enter sequence is made afresh anyway.
+    QString takeUnacknowledged();
+    // A command the room does not have after all goes first, to be sent with
+    // a new number.
+    void putBackFirst(const QString &command);
     // The next queued command, numbered, when the last one was acknowledged;
     // empty when nothing may or can go out.
     QString takeNext();
@@ -42,9 +46,8 @@ public:
     // (with its number); empty when there is none.
     QString unacknowledged() const;
     QStringList pending() const;
-    // Every command put back by requeueUnacknowledged(), oldest first (the
-    // last kRequeueLogSize). The server may have applied such a command
-    // before its acknowledgement was lost; it then arrives twice.
+    // Every command put back by putBackFirst(), oldest first (the last
+    // kRequeueLogSize).
     QStringList requeued() const;
     static constexpr int kRequeueLogSize = 10000;
 

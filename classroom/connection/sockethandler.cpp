@@ -1,5 +1,7 @@
 #include "sockethandler.h"
 
+#include "classstartgate.h"
+#include "linkcodec.h"
 #include "messageformat.h"
 #include "shell/studentdata.h"
 #include "shell/temporaryparameter.h"
@@ -15,6 +17,7 @@
 #include <QTimer>
 
 #include <cstring>
+#include <utility>
 
 
 namespace {
@@ -215,7 +218,6 @@ void SocketHandler::dispatch(const QString &sequence, const QString &sender, con
         }
     }
     if (headRead && head.domain == QLatin1String("draw") && CommandKind::isStroke(head.command)) {
-        noteApplied(sequence);
         const QString text = body.toString();
         const ModelUpdate update = m_documents.excuteStroke(text, head.command, sender);
         emitModelEvents(update);
@@ -233,9 +235,6 @@ void SocketHandler::dispatch(const QString &sequence, const QString &sender, con
 
     const QString &domain = parsed.domain;
     const QString &command = parsed.command;
-    // Numbers of the room's history; the server's own answers are no part of it.
-    if (domain != QLatin1String("server"))
-        noteApplied(sequence);
     if (domain == QLatin1String("server"))
         handleServer(command, sequence, parsed.content);
     else if (domain == QLatin1String("draw"))
@@ -291,27 +290,17 @@ void SocketHandler::sendDirectSequenced(const QString &message)
     m_socket->sendMsg(message);
 }
 
-void SocketHandler::noteApplied(const QString &sequence)
-{
-    // While entering, a live message may run ahead of what the
-    // synchronisation still has to bring: the resume point stays where it
-    // is, so a drop now loses nothing, and the synchronisation skips it.
-    const qint64 number = sequence.toLongLong();
-    if (number <= 0)
-        return;
-    if (m_phase == LinkPhase::Entered)
-        m_resumeFrom = number;
-    else
-        m_appliedWhileEntering.insert(number);
-}
-
 void SocketHandler::requestSynchronisation()
 {
-    // The rounds of one synchronisation all ask from where it started.
+    // The rounds of one synchronisation all ask from where it started: the
+    // last numbered message received before it.
     if (m_phase != LinkPhase::Synchronising)
-        m_syncFrom = QString::number(m_resumeFrom);
+        m_syncFrom = m_lastReceivedSequence;
     setPhase(LinkPhase::Synchronising);
-    sendDirectSequenced(MessageFormat::synchronizeRequest(m_sequencer.takeNumber(), m_syncFrom, m_includeSelf));
+    // With a command in doubt the room's history is to show whether it was
+    // applied, so the own entries are asked for too.
+    const QString includeSelf = m_inDoubt.isEmpty() ? m_includeSelf : kOne;
+    sendDirectSequenced(MessageFormat::synchronizeRequest(m_sequencer.takeNumber(), m_syncFrom, includeSelf));
 }
 
 void SocketHandler::handleServer(const QString &command, const QString &sequence, const QJsonValue &content)
@@ -326,7 +315,14 @@ void SocketHandler::handleServer(const QString &command, const QString &sequence
     } else if (command == QLatin1String("totalTime")) {
         emit sigCurrentLessonTimer(field(object, "time").toInt());
     } else if (command == QLatin1String("reLogin")) {
-        m_sequencer.requeueUnacknowledged();
+        // A command sent but not acknowledged when the link went may have
+        // been applied by the room all the same: it is sent again only when
+        // the synchronisation shows the room does not have it.
+        const QString unacknowledged = m_sequencer.takeUnacknowledged();
+        if (!unacknowledged.isEmpty()) {
+            m_inDoubt = unacknowledged;
+            m_inDoubtApplied = false;
+        }
         setPhase(LinkPhase::Entering);
         sendDirectSequenced(m_enterRequest);
     } else if (command == QLatin1String("enterRoom")) {
@@ -405,25 +401,40 @@ void SocketHandler::applySynchronizeEntry(const QString &entry, const char *utf8
             return entry.contains(marker);
         return QByteArray::fromRawData(utf8, size).contains(marker.data());
     };
-    if (containsText(QLatin1String("startClass")))
+    // Already applied: replayed from the recorded history before the link was up.
+    const bool replayed = takeReplayed(envelope.sender, envelope.body);
+    if (containsText(QLatin1String("startClass"))) {
         m_params->m_startClassTimelen = envelope.timeStamp;
+        const MessageFormat::Body start = MessageFormat::parseBody(envelope.body);
+        if (start.domain == QLatin1String("server") && start.command == QLatin1String("startClass")
+            && !m_documents.classStarted()) {
+            // The lesson started at this point of the room's history: what
+            // follows is the lesson's board and stays; the start notice that
+            // reaches a late comer afterwards is not a first start any more.
+            // A replayed history is already past this point as a whole.
+            if (replayed)
+                m_documents.markClassStarted();
+            else
+                m_documents.startClass();
+            m_startNotAnnounced = true;
+        }
+    }
     if (containsText(QLatin1String("avControl"))) {
         m_params->m_mediaControlTime = envelope.timeStamp.toLongLong();
         const QJsonObject av = MessageFormat::parseBody(envelope.body).content.toObject();
         m_params->m_avPlaySetting = {field(av, "avType"), field(av, "startTime"), field(av, "controlType"),
                                      field(av, "avUrl")};
     }
-    // Already applied when it came live while entering, or replayed from
-    // the recorded history before the link was up.
-    const bool replayed = takeReplayed(envelope.sender, envelope.body);
-    if (!replayed && !m_appliedWhileEntering.contains(envelope.sequence.toLongLong()))
+    if (m_documents.initialSyncDone() && envelope.sender == ownId()) {
+        // After the first synchronisation every own command is on the pages
+        // already; own entries come only to show whether the command in
+        // doubt was applied, which then is the newest of them.
+        if (!m_inDoubt.isEmpty())
+            m_inDoubtApplied = envelope.body == LinkCodec::appendIdSuffix(m_inDoubt, ownId(), m_data->m_lessonId);
+        return;
+    }
+    if (!replayed)
         executeSynchronizedBody(envelope.body, envelope.sender, utf8, size);
-    // What a synchronisation brought counts as received: the next one
-    // (after another drop) must not bring it again, or its strokes would
-    // land a second time, on whatever page is current then.
-    const qint64 sequence = envelope.sequence.toLongLong();
-    if (sequence > 0)
-        m_resumeFrom = sequence;
 }
 
 void SocketHandler::executeSynchronizedBody(const QString &body, const QString &sender, const char *entryUtf8,
@@ -454,6 +465,15 @@ void SocketHandler::finishSynchronize(const QString &state)
 {
     m_documents.setSynchronising(true);
     if (state == QLatin1String("complete")) {
+        if (!m_inDoubt.isEmpty()) {
+            if (m_inDoubtApplied)
+                qDebug().noquote() << "SocketHandler::finishSynchronize: the room has applied" << m_inDoubt.left(80)
+                                   << "already; not sent again";
+            else
+                m_sequencer.putBackFirst(m_inDoubt);
+            m_inDoubt.clear();
+            m_inDoubtApplied = false;
+        }
         setPhase(LinkPhase::Synchronising);
         sendDirectSequenced(MessageFormat::onlineStateRequest(m_sequencer.takeNumber()));
         m_includeSelf = QStringLiteral("0");
@@ -541,10 +561,6 @@ void SocketHandler::handleOnlineState(const QJsonValue &content)
     }
     // Alone in the room is entered too; otherwise the queue would never run.
     setPhase(LinkPhase::Entered);
-    // Everything up to the newest message applied is here now.
-    for (const qint64 sequence : qAsConst(m_appliedWhileEntering))
-        m_resumeFrom = qMax(m_resumeFrom, sequence);
-    m_appliedWhileEntering.clear();
 }
 
 void SocketHandler::handleStartClass(const QJsonObject &content)
@@ -560,7 +576,10 @@ void SocketHandler::handleStartClass(const QJsonObject &content)
         emit sigAvUrl(av.avType, QString::number(position), av.controlType, av.avUrl);
         m_params->m_playbackResumed = true;
     }
-    if (m_documents.startClass()) {
+    // The first start resets the board, unless the room's history held the
+    // start and the board was reset at that point of the synchronisation.
+    const bool first = m_documents.startClass();
+    if (first || std::exchange(m_startNotAnnounced, false)) {
         emitCurrentPage();
         emit sigOneStartClass();
     }
@@ -753,9 +772,8 @@ void SocketHandler::sendCommand(const QString &text, bool queued, bool redraw)
     const QString command = m_documents.prepareLocalCommand(text);
     // Texts with a number or system prefix ("0#...", "SYSTEM{...") are not
     // whiteboard commands.
-    ModelUpdate update;
     if (command.startsWith(QLatin1Char('{')))
-        update = excuteMsg(command, ownId());
+        excuteMsg(command, ownId());
     if (redraw) {
         if (m_documents.pageCount() == 0) {
             emit sigEnterOrSync(LinkEvents::NoPages);
@@ -763,9 +781,9 @@ void SocketHandler::sendCommand(const QString &text, bool queued, bool redraw)
         }
         emitCurrentPage();
     }
-    // Before the class has started the board is the user's own; starting the
-    // class, granting entry and the other requests must go out all the same.
-    if (!m_documents.classStarted() && CommandKind::waitsForClassStart(update.domain))
+    // Before the class has started the board is the user's own; only what
+    // starts the lesson and the answers someone waits for go out.
+    if (!m_documents.classStarted() && !ClassStartGate::leavesBeforeStart(command))
         return;
     if (queued)
         m_sequencer.enqueue(command);

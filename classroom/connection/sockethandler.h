@@ -166,9 +166,6 @@ private:
     // Sends a numbered system request at once and waits for its answer.
     void sendDirectSequenced(const QString &message);
     void requestSynchronisation();
-    // A numbered message was applied: moves the point the next
-    // synchronisation asks from.
-    void noteApplied(const QString &sequence);
 
     void handleServer(const QString &command, const QString &sequence, const QJsonValue &content);
     void handleDraw(const QString &command, const QString &body, const QJsonObject &object,
@@ -208,9 +205,10 @@ private:
     int m_resendCount = 0;
     static constexpr int kMaxResends = 3;
     QString m_lastReceivedSequence = QStringLiteral("0");
-    qint64 m_resumeFrom = 0;                      // last numbered message applied, live or synchronised
-    QSet<qint64> m_appliedWhileEntering;          // live while not entered: ahead of the resume point
     QString m_syncFrom = QStringLiteral("0");     // where the running synchronisation started
+    QString m_inDoubt;            // sent, unacknowledged when the link went: applied by the room or not
+    bool m_inDoubtApplied = false; // the synchronisation showed it as the newest own entry
+    bool m_startNotAnnounced = false; // the board was reset at the start in the room's history
     QString m_lastReceivedLine;       // holds the last body without a copy
     int m_lastReceivedBodyOffset = 0;
     QElapsedTimer m_clock;

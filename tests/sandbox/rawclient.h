@@ -113,6 +113,23 @@ public:
     }
     static QJsonObject json(const WireCodec::Envelope &e) { return QJsonDocument::fromJson(e.body.toUtf8()).object(); }
 
+    // Synchronises from the start until the answer says "complete": from
+    // then on the server sends room entries live. The requests go
+    // unnumbered, so no acknowledgement of them mixes with those a test
+    // waits for.
+    bool syncToEnd(int timeoutMs = 5000)
+    {
+        for (int round = commands(QStringLiteral("synchronize")).size() + 1; round <= 100; ++round) {
+            sync(0, QStringLiteral("0"), QStringLiteral("1"));
+            if (!QTest::qWaitFor([&] { return commands(QStringLiteral("synchronize")).size() >= round; }, timeoutMs))
+                return false;
+            if (json(commands(QStringLiteral("synchronize")).last()).value(QLatin1String("content")).toObject()
+                    .value(QLatin1String("state")).toString() == QLatin1String("complete"))
+                return true;
+        }
+        return false;
+    }
+
     QStringList received;
     int undecodable = 0;
     int reads = 0;

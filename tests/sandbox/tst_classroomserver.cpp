@@ -81,16 +81,17 @@ private slots:
         student->enter();
         QVERIFY(teacher->waitFor(QStringLiteral("{\"userId\":\"1000101\"}")));
 
-        // The student's stroke reaches the teacher with the room's next number and the student as sender.
+        // The student's stroke reaches the teacher with the teacher's next
+        // number (three synchronisation answers took 1 to 3) and the student as sender.
         student->send(QStringLiteral("2#") + kTrail);
         QVERIFY(teacher->waitFor(QStringLiteral("\"command\":\"trail\"")));
         QVERIFY(student->waitFor(QStringLiteral("\"currentIndex\":\"2\"")));
         const auto relayed = teacher->commands(QStringLiteral("trail")).first();
-        QCOMPARE(relayed.sequence, QStringLiteral("6"));
+        QCOMPARE(relayed.sequence, QStringLiteral("4"));
         QCOMPARE(relayed.sender, kStudent);
         QVERIFY(relayed.body.startsWith(kTrail.chopped(1)));
         teacher->acknowledge(relayed.sequence);
-        QVERIFY(m_server->waitFor([](const WireEvent &e) { return e.note == QLatin1String("ack 6") && e.userId == kTeacher; }));
+        QVERIFY(m_server->waitFor([](const WireEvent &e) { return e.note == QLatin1String("ack 4") && e.userId == kTeacher; }));
 
         // Sent again with the same number: acknowledged again, applied once.
         student->send(QStringLiteral("2#") + kTrail);
@@ -130,17 +131,15 @@ private slots:
 
     void startClassReachesEveryoneAndLateComers()
     {
-        RawClient *teacher = enteredClient(false, kTeacher);
+        RawClient *teacher = syncedClient(false, kTeacher);
         teacher->send(QStringLiteral("2#SYSTEM{\"command\":\"startClass\",\"content\":{\"videoType\":\"1\",\"supplier\":\"1\",\"audioName\":\"\"},\"domain\":\"system\"}"));
         QVERIFY(teacher->waitFor(QStringLiteral("\"command\":\"startClass\"")));
-        QCOMPARE(teacher->commands(QStringLiteral("startClass")).first().sequence, QStringLiteral("6"));
+        // The teacher's number after three synchronisation answers.
+        QCOMPARE(teacher->commands(QStringLiteral("startClass")).first().sequence, QStringLiteral("4"));
         QVERIFY(m_server->classStarted(kLesson));
 
         // A late student replays the start in the history and gets a fresh notice after the online state.
-        RawClient *student = client(false, kStudent);
-        student->enter();
-        QVERIFY(student->waitFor(QStringLiteral("enterRoom")));
-        student->sync(2, QStringLiteral("5"), QStringLiteral("1"));
+        RawClient *student = syncedClient(false, kStudent);
         QVERIFY(student->waitFor(QStringLiteral("\\\"command\\\":\\\"startClass\\\"")));
         student->send(QStringLiteral("3#SYSTEM{\"command\":\"onlineState\",\"domain\":\"system\"}"));
         QVERIFY(student->waitFor(QStringLiteral("\"command\":\"startClass\"")));
@@ -309,8 +308,8 @@ private slots:
 
     void duplicatedMessages()
     {
-        RawClient *teacher = enteredClient(false, kTeacher);
-        RawClient *student = enteredClient(false, kStudent);
+        RawClient *teacher = syncedClient(false, kTeacher);
+        RawClient *student = syncedClient(false, kStudent);
         auto faults = m_server->faults();
         faults.duplicateMessages = true;
         m_server->setFaults(faults);
@@ -433,8 +432,8 @@ private slots:
 
     void userAcknowledgementFaults()
     {
-        RawClient *teacher = enteredClient(false, kTeacher);
-        RawClient *student = enteredClient(false, kStudent);
+        RawClient *teacher = syncedClient(false, kTeacher);
+        RawClient *student = syncedClient(false, kStudent);
         auto notes = [this](const QString &note) {
             QStringList users;
             for (const auto &e : m_server->events())
@@ -483,8 +482,8 @@ private slots:
 
     void userSendFaults()
     {
-        RawClient *teacher = enteredClient(false, kTeacher);
-        RawClient *student = enteredClient(false, kStudent);
+        RawClient *teacher = syncedClient(false, kTeacher);
+        RawClient *student = syncedClient(false, kStudent);
         m_server->duplicateSends(kStudent);
         m_server->splitLinesTo(kStudent, 5);
         const int readsBefore = student->reads;
@@ -644,6 +643,14 @@ private:
         c->enter();
         if (!c->waitFor(QStringLiteral("\"command\":\"enterRoom\"")))
             qWarning() << "TstClassroomServer::enteredClient: no answer";
+        return c;
+    }
+    // Entered and synchronised to the end: from then on room entries reach it live.
+    RawClient *syncedClient(bool udp, const QString &userId)
+    {
+        RawClient *c = enteredClient(udp, userId);
+        if (!c->syncToEnd())
+            qWarning() << "TstClassroomServer::syncedClient: no complete synchronisation";
         return c;
     }
     static QStringList ackedSequences(const RawClient *c)

@@ -46,8 +46,9 @@ private slots:
         QTest::newRow("batches of two") << QStringList{t, t, t, t, t} << "0" << "1" << 2
                                         << QList<QList<int>>{{1, 2}, {3, 4}, {5}};
         QTest::newRow("exact multiple") << QStringList{t, t, t, t} << "0" << "1" << 2 << QList<QList<int>>{{1, 2}, {3, 4}};
-        QTest::newRow("from the middle") << QStringList{t, t, t, t, t} << "3" << "1" << 2 << QList<QList<int>>{{4, 5}};
-        QTest::newRow("from beyond the end") << QStringList{t, t} << "9" << "1" << 2 << QList<QList<int>>{{}};
+        // The user was never given a number: everything.
+        QTest::newRow("unknown number reads as 0") << QStringList{t, t, t} << "9" << "1" << 2
+                                                    << QList<QList<int>>{{1, 2}, {3}};
         QTest::newRow("not a number reads as 0") << QStringList{t, t} << "x" << "1" << 5 << QList<QList<int>>{{1, 2}};
         QTest::newRow("own entries left out") << QStringList{s, t, s, s, t, s} << "0" << "0" << 1
                                               << QList<QList<int>>{{2}, {5}};
@@ -71,19 +72,21 @@ private slots:
         QVERIFY(!room.isSynchronising(kStudent));
     }
 
-    void entriesAddedDuringASynchronisationComeLive()
+    void entriesAddedDuringASynchronisationComeWithIt()
     {
         RoomState room;
         for (int i = 0; i < 3; ++i)
             room.append(kTeacher, 0, QStringLiteral("{}"), RoomState::Origin::Client);
         room.enter(kStudent);
         QCOMPARE(indices(room.synchronize(kStudent, QStringLiteral("0"), QStringLiteral("1"), 2)), (QList<int>{1, 2}));
-        room.append(kTeacher, 0, QStringLiteral("{}"), RoomState::Origin::Client); // relayed to the member as it happens
+        QVERIFY(!room.receivesLive(kStudent));
+        room.append(kTeacher, 0, QStringLiteral("{}"), RoomState::Origin::Client);
         const auto last = room.synchronize(kStudent, QStringLiteral("0"), QStringLiteral("1"), 2);
-        QCOMPARE(indices(last), QList<int>{3});
+        QCOMPARE(indices(last), (QList<int>{3, 4}));
         QVERIFY(last.complete);
-        // The next synchronisation starts from the client's own index and sees it.
-        QCOMPARE(indices(room.synchronize(kStudent, QStringLiteral("3"), QStringLiteral("0"), 2)), QList<int>{4});
+        QCOMPARE(last.covered, 4);
+        // From now on entries go to the member live.
+        QVERIFY(room.receivesLive(kStudent));
     }
 
     void anotherRequestStartsAfresh()
@@ -92,17 +95,67 @@ private slots:
         for (int i = 0; i < 5; ++i)
             room.append(kTeacher, 0, QStringLiteral("{}"), RoomState::Origin::Client);
         room.enter(kStudent);
-        room.synchronize(kStudent, QStringLiteral("0"), QStringLiteral("1"), 2);
+        const auto first = room.synchronize(kStudent, QStringLiteral("0"), QStringLiteral("1"), 2);
+        QCOMPARE(first.number, 1);
         QVERIFY(room.isSynchronising(kStudent));
-        // A different starting index, or entering again, drops the cursor.
-        QCOMPARE(indices(room.synchronize(kStudent, QStringLiteral("1"), QStringLiteral("1"), 2)), (QList<int>{2, 3}));
+        // A different starting number, or entering again, drops the cursor.
+        QCOMPARE(indices(room.synchronize(kStudent, QStringLiteral("1"), QStringLiteral("1"), 2)), (QList<int>{3, 4}));
         room.enter(kStudent);
         QVERIFY(!room.isSynchronising(kStudent));
-        QCOMPARE(indices(room.synchronize(kStudent, QStringLiteral("1"), QStringLiteral("1"), 2)), (QList<int>{2, 3}));
-        // Cursors are per member.
+        QCOMPARE(indices(room.synchronize(kStudent, QStringLiteral("1"), QStringLiteral("1"), 2)), (QList<int>{3, 4}));
+        // Cursors and numbers are per member.
         room.enter(kTeacher);
-        QCOMPARE(indices(room.synchronize(kTeacher, QStringLiteral("0"), QStringLiteral("1"), 2)), (QList<int>{1, 2}));
-        QCOMPARE(indices(room.synchronize(kStudent, QStringLiteral("1"), QStringLiteral("1"), 2)), (QList<int>{4, 5}));
+        const auto teacher = room.synchronize(kTeacher, QStringLiteral("0"), QStringLiteral("1"), 2);
+        QCOMPARE(indices(teacher), (QList<int>{1, 2}));
+        QCOMPARE(teacher.number, 1);
+        QCOMPARE(indices(room.synchronize(kStudent, QStringLiteral("1"), QStringLiteral("1"), 2)), QList<int>{5});
+    }
+
+    void numbersResumeWhereTheUserStopped()
+    {
+        RoomState room;
+        const auto add = [&room](const QString &sender) {
+            return room.append(sender, 0, QStringLiteral("{}"), RoomState::Origin::Client).index;
+        };
+        for (int i = 0; i < 5; ++i)
+            add(kTeacher);
+        room.enter(kStudent);
+        QCOMPARE(rounds(room, kStudent, QStringLiteral("0"), QStringLiteral("1"), 2),
+                 (QList<QList<int>>{{1, 2}, {3, 4}, {5}}));   // numbers 1, 2, 3
+        QCOMPARE(room.numberLive(kStudent, add(kTeacher)), 4);  // entry 6
+
+        // The link goes; two more entries while the student is away.
+        room.enter(kStudent);
+        QVERIFY(!room.receivesLive(kStudent));
+        add(kTeacher);
+        add(kTeacher);
+        QCOMPARE(rounds(room, kStudent, QStringLiteral("4"), QStringLiteral("0"), 10), (QList<QList<int>>{{7, 8}}));
+        // A client that never got number 4 gets entry 6 again.
+        room.enter(kStudent);
+        QCOMPARE(rounds(room, kStudent, QStringLiteral("3"), QStringLiteral("0"), 10), (QList<QList<int>>{{6, 7, 8}}));
+
+        // An own command whose acknowledgement did not go out: a
+        // synchronisation that includes own entries shows it again, but not
+        // what others wrote after it and the user has.
+        const int own = add(kStudent);
+        room.holdOwn(kStudent, QStringLiteral("7"), own);
+        const int after = room.numberLive(kStudent, add(kTeacher));
+        QCOMPARE(room.resumePoint(kStudent, QString::number(after)).others, own + 1);
+        QCOMPARE(room.resumePoint(kStudent, QString::number(after)).own, own - 1);
+        room.enter(kStudent);
+        const int later = add(kTeacher);
+        QCOMPARE(rounds(room, kStudent, QString::number(after), QStringLiteral("1"), 10),
+                 (QList<QList<int>>{{own, later}}));
+        // Without own entries it is not brought.
+        room.enter(kStudent);
+        QCOMPARE(rounds(room, kStudent, QString::number(after), QStringLiteral("0"), 10), (QList<QList<int>>{{later}}));
+        // Shown once, it holds nothing back any more; nor does an acknowledged one.
+        const int next = add(kTeacher);
+        QCOMPARE(room.resumePoint(kStudent, QString::number(room.numberLive(kStudent, next))).own, next);
+        room.holdOwn(kStudent, QStringLiteral("8"), add(kStudent));
+        room.releaseOwn(kStudent, QStringLiteral("8"));
+        const int last = add(kTeacher);
+        QCOMPARE(room.resumePoint(kStudent, QString::number(room.numberLive(kStudent, last))).own, last);
     }
 
     void enteringForgetsTheLastMessage()

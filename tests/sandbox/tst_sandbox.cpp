@@ -112,7 +112,10 @@ private slots:
         RawClient teacher(false, sandbox.data()->teacher().teacherId, lessonId, sandbox.tcpPort());
         QVERIFY(teacher.open());
         teacher.enter();
-        QVERIFY(teacher.waitFor(QStringLiteral("\"command\":\"trail\"")));
+        QVERIFY(teacher.waitFor(QStringLiteral("enterRoom")));
+        QVERIFY(teacher.syncToEnd());
+        // Live, or with the synchronisation when the bot was quicker.
+        QVERIFY(teacher.waitFor(QStringLiteral("trail")));
         QCOMPARE(bot->peers(), QStringList{sandbox.data()->teacher().teacherId});
     }
 
@@ -127,6 +130,7 @@ private slots:
         QVERIFY(teacher.open());
         teacher.enter();
         QVERIFY(teacher.waitFor(QStringLiteral("enterRoom")));
+        QVERIFY(teacher.syncToEnd());
 
         StudentBot *bot = sandbox.startBot(QStringLiteral("0 draw 0.1,0.1 0.5,0.5\n0 goto 2\n0 request-page\n"));
         QVERIFY(bot);

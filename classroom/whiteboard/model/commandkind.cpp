@@ -24,9 +24,4 @@ bool isColumnSync(const QString &command)
     return command.contains(QLatin1String("column"));
 }
 
-bool waitsForClassStart(const QString &domain)
-{
-    return domain == QLatin1String("draw") || domain == QLatin1String("page");
-}
-
 } // namespace CommandKind

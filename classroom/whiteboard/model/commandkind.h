@@ -14,9 +14,5 @@ bool isExerciseOnly(const QString &command);
 bool isAnswerPicture(const QString &command);
 // Column changes of a lesson plan, reported to the exercise view.
 bool isColumnSync(const QString &command);
-// Commands of these domains change the shared board; before the class has
-// started they are applied locally only. Everything else (starting the class,
-// granting entry, requests) must reach the server before that.
-bool waitsForClassStart(const QString &domain);
 
 } // namespace CommandKind

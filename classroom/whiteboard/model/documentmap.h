@@ -80,6 +80,9 @@ public:
     // true then (the owner emits sigDrawPage(currentPage()) and
     // sigOneStartClass()). Later calls return false and change nothing.
     bool startClass();
+    // The lesson has started, and the pages as they are already show it (a
+    // recorded history replayed past the start): marked without a reset.
+    void markClassStarted() { m_classStarted = true; }
     bool classStarted() const { return m_classStarted; }
 
     // Local page switch while no class is in progress: ignored (false) for an

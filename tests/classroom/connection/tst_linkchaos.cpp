@@ -18,15 +18,17 @@
 // after a number of messages, split lines, delayed and withheld
 // acknowledgements, duplicated messages, refused listeners and server moves.
 // At the end the room's history must hold every stroke of both clients in
-// each client's order: none lost, and none doubled but those whose
-// acknowledgement was lost in a drop (the protocol cannot tell those apart).
+// each client's order, none lost and none doubled (a command whose
+// acknowledgement was lost goes out again only when the room lacks it), and
+// every client's pages must equal the room's, page for page.
 //
-//   QIRO_CHAOS_DROPS   link drops per protocol (default 60)
-//   QIRO_CHAOS_SEED    schedule seed (default 20261212)
+//   QIRO_CHAOS_DROPS   link drops per run (default 60)
+//   QIRO_CHAOS_SEED    first schedule seed (default 20261212)
+//   QIRO_CHAOS_SEEDS   runs per protocol, with seeds SEED, SEED + 1, ... (default 1)
 //   QIRO_CHAOS_FAULTS  bit mask of the fault kinds used, 1 << kind (default all)
 //
 // The full run (Qt Test stops a test function after 300 s unless told):
-//   QTEST_FUNCTION_TIMEOUT=7200000 QIRO_CHAOS_DROPS=1000 build/tests/tst_linkchaos
+//   QTEST_FUNCTION_TIMEOUT=7200000 QIRO_CHAOS_SEEDS=10 QIRO_CHAOS_DROPS=100 build/tests/tst_linkchaos
 namespace {
 
 int envInt(const char *name, int fallback)
@@ -309,15 +311,19 @@ QString TstLinkChaos::states() const
 void TstLinkChaos::nothingLostUnderChaos_data()
 {
     QTest::addColumn<bool>("tcp");
-    QTest::newRow("tcp") << true;
-    QTest::newRow("udp") << false;
+    QTest::addColumn<quint32>("seed");
+    const quint32 first = quint32(envInt("QIRO_CHAOS_SEED", 20261212));
+    const int seeds = qMax(1, envInt("QIRO_CHAOS_SEEDS", 1));
+    for (const bool tcp : {true, false})
+        for (int i = 0; i < seeds; ++i)
+            QTest::addRow("%s seed %u", tcp ? "tcp" : "udp", first + quint32(i)) << tcp << first + quint32(i);
 }
 
 void TstLinkChaos::nothingLostUnderChaos()
 {
     QFETCH(bool, tcp);
+    QFETCH(quint32, seed);
     const int targetDrops = envInt("QIRO_CHAOS_DROPS", 60);
-    const quint32 seed = quint32(envInt("QIRO_CHAOS_SEED", 20261212));
     QRandomGenerator random(seed + (tcp ? 0 : 1));
     m_moves = 0;
     m_faultEvents = 0;
@@ -428,8 +434,7 @@ void TstLinkChaos::nothingLostUnderChaos()
         for (const QString &mark : got) {
             if (seen.contains(mark)) {
                 ++doubled;
-                // Only a stroke that went out again after a drop may double.
-                QVERIFY2(resent.contains(mark), qPrintable(QStringLiteral("stroke %1 doubled without a lost acknowledgement").arg(mark)));
+                qWarning().noquote() << "stroke" << mark << "doubled" << (resent.contains(mark) ? "(sent again after a drop)" : "");
                 continue;
             }
             seen.insert(mark);
@@ -477,6 +482,7 @@ void TstLinkChaos::nothingLostUnderChaos()
                              .arg(requeued)
                              .arg(clock.elapsed() / 1000.0, 0, 'f', 1);
     QCOMPARE(lost, 0);
+    QCOMPARE(doubled, 0);
 }
 
 QTEST_GUILESS_MAIN(TstLinkChaos)

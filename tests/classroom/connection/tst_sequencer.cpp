@@ -40,28 +40,30 @@ private slots:
         QVERIFY(s.acknowledge(QStringLiteral("3")));
     }
 
-    void reLoginRequeuesOnlyAnUnacknowledgedCommand()
+    void reLoginHandsOutOnlyAnUnacknowledgedCommand()
     {
         Sequencer s;
         s.setReady(true);
         s.enqueue(QStringLiteral("{a}"));
         s.enqueue(QStringLiteral("{b}"));
         QCOMPARE(s.takeNext(), QStringLiteral("2#{a}"));
-        // The link drops before the acknowledgement: {a} goes first again,
-        // with a new number, and only once however often the link drops.
-        s.requeueUnacknowledged();
-        s.requeueUnacknowledged();
+        // The link drops before the acknowledgement: {a} is handed out once,
+        // however often the link drops.
+        QCOMPARE(s.takeUnacknowledged(), QStringLiteral("{a}"));
+        QVERIFY(s.takeUnacknowledged().isEmpty());
+        QCOMPARE(s.pending(), QStringList{QStringLiteral("{b}")});
+        // The room did not have it: it goes first, with a new number.
+        s.putBackFirst(QStringLiteral("{a}"));
         QCOMPARE(s.pending(), (QStringList{QStringLiteral("{a}"), QStringLiteral("{b}")}));
+        QCOMPARE(s.requeued(), QStringList{QStringLiteral("{a}")});
         s.sentDirect(QStringLiteral("1#enter"));
-        s.requeueUnacknowledged();   // a request of the enter sequence is not kept
-        QCOMPARE(s.pending().size(), 2);
+        QVERIFY(s.takeUnacknowledged().isEmpty());   // a request of the enter sequence is not kept
         s.acknowledge();
         QCOMPARE(s.takeNext(), QStringLiteral("3#{a}"));
 
-        // An acknowledged command is not sent again.
+        // An acknowledged command is not handed out.
         s.acknowledge();
-        s.requeueUnacknowledged();
-        QCOMPARE(s.pending(), QStringList{QStringLiteral("{b}")});
+        QVERIFY(s.takeUnacknowledged().isEmpty());
     }
 };
 

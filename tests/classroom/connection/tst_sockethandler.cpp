@@ -3,6 +3,7 @@
 #include "connection/linkcodec.h"
 #include "connection/linkevents.h"
 #include "whiteboard/model/boardcommands.h"
+#include "whiteboard/model/trailcommands.h"
 #include "connection/messageformat.h"
 #include "connection/zqtcpsocket.h"
 
@@ -48,7 +49,11 @@ private slots:
     void cleanup();
     void wholeFlow_data();
     void wholeFlow();
-    void dropReEntersAndResendsUnacknowledgedFirst();
+    void startResetsTheBoardOnlyAtTheFirstStart_data();
+    void startResetsTheBoardOnlyAtTheFirstStart();
+    void reEntryAsksFromTheLastNumberReceived();
+    void resendAfterReEntryOnlyWhenTheRoomLacksIt_data();
+    void resendAfterReEntryOnlyWhenTheRoomLacksIt();
     void commandsQueuedWhileDownArriveOnce();
     void badInputIsSkipped_data();
     void badInputIsSkipped();
@@ -66,6 +71,15 @@ private:
         return LinkFixture::withoutSystemMarker(LinkCodec::appendIdSuffix(message, m_fx->ownId, m_fx->lessonId));
     }
     bool enterAndStart();
+    // The number under which the server sent this client the message that
+    // holds the fragment (empty when it sent none).
+    QString numberSentWith(const QString &fragment) const
+    {
+        for (const WireEvent &e : m_fx->server()->events())
+            if (e.direction == WireEvent::Out && e.userId == m_fx->ownId && e.text.contains(fragment))
+                return e.text.left(e.text.indexOf(QLatin1Char('#')));
+        return QString();
+    }
 
     std::unique_ptr<LinkFixture> m_fx;
 };
@@ -168,9 +182,8 @@ void TstSocketHandler::wholeFlow()
 
     // A relayed command is acknowledged with the exact text and drawn.
     const int pagesBefore = handler->documents().currentPage().commands.size();
-    const int index = m_fx->server()->pushCommand(m_fx->lessonId, LinkFixture::trail(QStringLiteral("bb0001")),
-                                                  QStringLiteral("30001"));
-    const QString ack = withIds(MessageFormat::acknowledgement(QString::number(index)));
+    m_fx->server()->pushCommand(m_fx->lessonId, LinkFixture::trail(QStringLiteral("bb0001")), QStringLiteral("30001"));
+    const QString ack = withIds(MessageFormat::acknowledgement(numberSentWith(QStringLiteral("bb0001"))));
     QTRY_COMPARE(m_fx->incomingContaining(ack), QStringList{ack});
     QTRY_COMPARE(lines.count(), 1);
     QCOMPARE(lines.at(0).at(0).toString(), LinkFixture::trail(QStringLiteral("bb0001")));
@@ -179,46 +192,147 @@ void TstSocketHandler::wholeFlow()
     ClassroomServer::Faults faults;
     faults.duplicateMessages = true;
     m_fx->server()->setFaults(faults);
-    const int twice = m_fx->server()->pushCommand(m_fx->lessonId, LinkFixture::trail(QStringLiteral("cc0001")),
-                                                  QStringLiteral("30001"));
-    const QString ackTwice = withIds(MessageFormat::acknowledgement(QString::number(twice)));
+    m_fx->server()->pushCommand(m_fx->lessonId, LinkFixture::trail(QStringLiteral("cc0001")), QStringLiteral("30001"));
+    const QString ackTwice = withIds(MessageFormat::acknowledgement(numberSentWith(QStringLiteral("cc0001"))));
     QTRY_COMPARE(m_fx->incomingContaining(ackTwice).size(), 2);
     QCOMPARE(lines.count(), 2);
     QCOMPARE(handler->documents().currentPage().commands.size(), pagesBefore + 2);
 }
 
-void TstSocketHandler::dropReEntersAndResendsUnacknowledgedFirst()
+void TstSocketHandler::startResetsTheBoardOnlyAtTheFirstStart_data()
+{
+    QTest::addColumn<bool>("startedBefore");
+    QTest::newRow("late comer: the start is in the history") << true;
+    QTest::newRow("in the room when the lesson starts") << false;
+}
+
+void TstSocketHandler::startResetsTheBoardOnlyAtTheFirstStart()
+{
+    QFETCH(bool, startedBefore);
+    m_fx = std::make_unique<LinkFixture>();
+    Sandbox::Options options;
+    options.seedDemoRoom = false;
+    options.syncBatchSize = 7;
+    QVERIFY(m_fx->start(options));
+    if (startedBefore)
+        m_fx->server()->startClass(m_fx->lessonId);
+    for (int i = 0; i < 30; ++i)
+        m_fx->server()->appendHistory(m_fx->lessonId, QStringLiteral("30001"),
+                                      LinkFixture::trail(QStringLiteral("ab%1").arg(i, 4, 10, QLatin1Char('0'))));
+    m_fx->createHandler();
+    SocketHandler *handler = m_fx->handler.get();
+    QSignalSpy started(handler, &SocketHandler::sigOneStartClass);
+    QVERIFY(m_fx->waitEntered());
+    if (!startedBefore) {
+        QCOMPARE(handler->documents().currentPage().commands.size(), 30);
+        m_fx->server()->startClass(m_fx->lessonId);
+    }
+    // The late comer also gets the start notice after the online state.
+    QTRY_COMPARE(started.count(), 1);
+    QVERIFY(handler->documents().classStarted());
+    QVERIFY(m_fx->params->m_isStartClass);
+    // What was drawn after the start stays; a start seen live clears the board.
+    QCOMPARE(handler->documents().currentPage().commands.size(), startedBefore ? 30 : 0);
+    QCOMPARE(handler->documents().pageCount(), 1);
+}
+
+void TstSocketHandler::reEntryAsksFromTheLastNumberReceived()
 {
     m_fx = std::make_unique<LinkFixture>();
     Sandbox::Options options;
     options.seedDemoRoom = false;
+    options.syncBatchSize = 2;
     QVERIFY(m_fx->start(options));
     QVERIFY(enterAndStart());
     SocketHandler *handler = m_fx->handler.get();
+    // The start notice is the last numbered message this client received.
+    const QString last = numberSentWith(QStringLiteral("\"command\":\"startClass\""));
+    QVERIFY(!last.isEmpty() && last != QLatin1String("0"));
+
+    QVERIFY(m_fx->server()->dropLink(m_fx->ownId));
+    QTRY_VERIFY(!handler->isEntered());
+    // Drawn while the link is down.
+    for (int i = 1; i <= 5; ++i)
+        m_fx->server()->appendHistory(m_fx->lessonId, QStringLiteral("30001"),
+                                      LinkFixture::trail(QStringLiteral("hh000%1").arg(i)));
+    QVERIFY(m_fx->waitEntered());
+
+    // Every round of the synchronisation asks from that number.
+    const QStringList syncs = m_fx->incomingContaining(QStringLiteral("\"command\":\"synchronize\""));
+    const QStringList again = syncs.mid(syncs.indexOf(QRegularExpression(QStringLiteral(".*\"currentIndex\":\"[1-9].*"))));
+    QVERIFY2(again.size() >= 3, qPrintable(syncs.join(QLatin1Char('\n'))));
+    for (const QString &request : again)
+        QVERIFY2(request.contains(QStringLiteral("{\"currentIndex\":\"%1\",\"includeSelfMsg\":\"0\"}").arg(last)),
+                 qPrintable(request));
+    // Nothing drawn meanwhile is lost or doubled.
+    const MessageModel page = handler->documents().currentPage();
+    QCOMPARE(page.commands.size(), 5);
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(page.commands.at(i).command.contains(QStringLiteral("hh000%1").arg(i + 1)));
+}
+
+void TstSocketHandler::resendAfterReEntryOnlyWhenTheRoomLacksIt_data()
+{
+    QTest::addColumn<bool>("applied");
+    QTest::newRow("applied, acknowledgement withheld") << true;
+    QTest::newRow("lost with the link") << false;
+}
+
+void TstSocketHandler::resendAfterReEntryOnlyWhenTheRoomLacksIt()
+{
+    QFETCH(bool, applied);
+    m_fx = std::make_unique<LinkFixture>();
+    Sandbox::Options options;
+    options.seedDemoRoom = false;
+    QVERIFY(m_fx->start(options));
+    m_fx->timings.heartbeatMs = 60000;   // the next message from the client is the command
+    QVERIFY(enterAndStart());
+    SocketHandler *handler = m_fx->handler.get();
+    const QString insert = TrailCommands::addPageCommand(0);
+    // The server has the acknowledgement of the start notice: the next
+    // message it gets from this client is the command.
+    const QString startNumber = numberSentWith(QStringLiteral("\"command\":\"startClass\""));
+    QVERIFY(m_fx->server()->waitFor([&](const WireEvent &e) { return e.note == QLatin1String("ack ") + startNumber; }));
 
     ClassroomServer::Faults faults;
-    faults.withholdAcks = true;
+    faults.withholdAcks = applied;
     m_fx->server()->setFaults(faults);
-    handler->sendCommand(LinkFixture::trail(QStringLiteral("dd0001")), true, false);
+    if (!applied)
+        m_fx->server()->dropLinkAfter(m_fx->ownId, 1, ClassroomServer::DropPoint::BeforeHandling);
+    handler->sendCommand(insert, true, true);
     handler->sendCommand(LinkFixture::trail(QStringLiteral("dd0002")), true, false);
-    QVERIFY(m_fx->server()->waitForIncoming(QStringLiteral("dd0001")));
-    // Without its acknowledgement the second one waits.
-    QVERIFY(!m_fx->server()->waitForIncoming(QStringLiteral("dd0002"), 300));
-    const int firstNumber = sequenceOf(m_fx->incomingContaining(QStringLiteral("dd0001")).first());
-
-    m_fx->server()->setFaults(ClassroomServer::Faults());
-    QVERIFY(m_fx->server()->dropLink(m_fx->ownId));
+    QVERIFY(m_fx->server()->waitForIncoming(QStringLiteral("\"command\":\"insert\"")));
+    const int firstNumber = sequenceOf(m_fx->incomingContaining(QStringLiteral("\"command\":\"insert\"")).first());
+    if (applied) {
+        // Without its acknowledgement the next one waits; then the link goes.
+        QVERIFY(!m_fx->server()->waitForIncoming(QStringLiteral("dd0002"), 300));
+        m_fx->server()->setFaults(ClassroomServer::Faults());
+        QVERIFY(m_fx->server()->dropLink(m_fx->ownId));
+    }
     QVERIFY(m_fx->server()->waitForIncoming(QStringLiteral("\"flag\":\"R\"")));
-    QVERIFY(m_fx->server()->waitForIncoming(QStringLiteral("dd0002")));
+    QVERIFY(m_fx->server()->waitForIncoming(QStringLiteral("dd0002"), 5000));
 
-    const QStringList first = m_fx->incomingContaining(QStringLiteral("dd0001"));
-    const QStringList second = m_fx->incomingContaining(QStringLiteral("dd0002"));
-    QCOMPARE(first.size(), 2);
-    QCOMPARE(second.size(), 1);
-    const int resent = sequenceOf(first.at(1));
-    QVERIFY(resent > firstNumber);
-    QCOMPARE(sequenceOf(second.first()), resent + 1);   // the unacknowledged one went first
-    // Re-entering is numbered 1 again and synchronises from the last index seen.
+    // The re-entry's synchronisation asked for the own entries too.
+    const QStringList syncs = m_fx->incomingContaining(QStringLiteral("\"command\":\"synchronize\""));
+    QVERIFY(syncs.last().contains(QStringLiteral("\"includeSelfMsg\":\"1\"")));
+    // The room holds the insert once, before the stroke; sent again only
+    // when the room did not have it, then first and with a new number.
+    QStringList history;
+    for (const QString &entry : m_fx->server()->history(m_fx->lessonId))
+        if (entry.contains(QLatin1String("\"command\":\"insert\"")) || entry.contains(QLatin1String("dd0002")))
+            history << (entry.contains(QLatin1String("insert")) ? QStringLiteral("insert") : QStringLiteral("dd0002"));
+    QCOMPARE(history, (QStringList{QStringLiteral("insert"), QStringLiteral("dd0002")}));
+    const QStringList inserts = m_fx->incomingContaining(QStringLiteral("\"command\":\"insert\""));
+    QCOMPARE(inserts.size(), applied ? 1 : 2);
+    QCOMPARE(handler->requeuedCommands().size(), applied ? 0 : 1);
+    if (!applied) {
+        const int resent = sequenceOf(inserts.at(1));
+        QVERIFY(resent > firstNumber);
+        QCOMPARE(sequenceOf(m_fx->incomingContaining(QStringLiteral("dd0002")).first()), resent + 1);
+    }
+    // The client shows two pages, as the room does.
+    QCOMPARE(handler->documents().pageCount(), 2);
+    // Re-entering is numbered 1 again.
     const QStringList enters = m_fx->incomingContaining(QStringLiteral("\"command\":\"enterRoom\""));
     QCOMPARE(enters.size(), 2);
     QVERIFY(enters.at(1).startsWith(QStringLiteral("1#")));
@@ -366,6 +480,13 @@ void TstSocketHandler::startAndGrantGoOutBeforeTheClassStarts()
     QVERIFY(!m_fx->server()->classStarted(m_fx->lessonId));
 
     handler->sendCommand(LinkFixture::trail(QStringLiteral("gg0002")), true, false);
+    // Rights, reports and media wait for the lesson too.
+    handler->sendCommand(BoardCommands::auth(QStringLiteral("control"), QStringLiteral("30001"), QStringLiteral("1")), true, false);
+    handler->sendCommand(BoardCommands::totalTime(), true, false);
+    handler->sendCommand(BoardCommands::settingInfo(m_fx->ownId, QStringLiteral("1"), QStringLiteral("0")), false, false);
+    handler->sendCommand(BoardCommands::changeAudio(QStringLiteral("1"), QStringLiteral("2")), true, false);
+    // Answers a peer waits for do not.
+    handler->sendCommand(BoardCommands::auth(QStringLiteral("exit"), QStringLiteral("30001"), QStringLiteral("0")), true, false);
     handler->sendCommand(BoardCommands::enterRoomGranted(m_fx->ownId), true, false);
     QSignalSpy started(handler, &SocketHandler::sigOneStartClass);
     handler->sendCommand(BoardCommands::startClass(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("shengwang")),
@@ -373,9 +494,12 @@ void TstSocketHandler::startAndGrantGoOutBeforeTheClassStarts()
     QVERIFY(m_fx->server()->waitForIncoming(QStringLiteral("\"command\":\"startClass\"")));
     QVERIFY(started.count() > 0 || started.wait(5000));
     QVERIFY(m_fx->server()->classStarted(m_fx->lessonId));
-    QCOMPARE(m_fx->incomingContaining(QStringLiteral("\"auth\":\"1\"")).size(), 1);
-    // The stroke drawn before the start stayed on this board.
+    QCOMPARE(m_fx->incomingContaining(QStringLiteral("\"domain\":\"auth\",\"command\":\"enterRoom\"")).size(), 1);
+    QCOMPARE(m_fx->incomingContaining(QStringLiteral("\"command\":\"exit\"")).size(), 1);
+    // The stroke drawn before the start stayed on this board, and so did the rest.
     QVERIFY(m_fx->incomingContaining(QStringLiteral("gg0002")).isEmpty());
+    for (const char *kind : {"\"command\":\"control\"", "totalTime", "settinginfo", "changeAudio"})
+        QVERIFY2(m_fx->incomingContaining(QLatin1String(kind)).isEmpty(), kind);
 }
 
 void TstSocketHandler::quotesInLaunchValuesStillEnter()
