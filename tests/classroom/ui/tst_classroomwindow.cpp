@@ -201,14 +201,16 @@ private slots:
         QVERIFY(!groups.isEmpty());
         const QString face = groups.first().toList().first().toString();
         QVERIFY2(!face.endsWith(QLatin1String(".gif")), qPrintable(face));
-        click(item("emotionFace0"));
-
-        QVERIFY(m_sandbox.classroom()->waitForIncoming(QStringLiteral("\"magicface\""), 10000));
+        // Before the lesson starts the command waits in the queue, so what
+        // the room will be sent is read where the board hands it over.
         QString sent;
-        for (const WireEvent &event : m_sandbox.classroom()->events()) {
-            if (event.text.contains(QLatin1String("magicface")))
-                sent = event.text;
-        }
+        m_board->setCommandSink([&sent](const QString &text, bool, bool) {
+            if (text.contains(QLatin1String("magicface")))
+                sent = text;
+        });
+        click(item("emotionFace0"));
+        QTRY_VERIFY_WITH_TIMEOUT(!sent.isEmpty(), 10000);
+        m_board->setCommandSink({});
         QVERIFY2(sent.contains(QStringLiteral("\"content\":\"%1\"").arg(face)), qPrintable(sent));
 
         const QString path = QUrl(face).path();
