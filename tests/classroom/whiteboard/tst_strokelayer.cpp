@@ -353,6 +353,39 @@ private slots:
         }
     }
 
+    // A received stroke may carry any width and points; QPainter, which draws
+    // erasers and pens too wide for the rasteriser, must not be handed a pen
+    // it divides by zero on (these points and width did) or strokes for
+    // minutes.
+    void absurdPensDrawWithoutCrashOrStall_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<bool>("erase");
+        QTest::newRow("eraser of 1e10 boards") << 1e10 << true;
+        QTest::newRow("pen of 1e10 boards") << 1e10 << false;
+        QTest::newRow("eraser of a million boards") << 1e6 << true;
+    }
+
+    void absurdPensDrawWithoutCrashOrStall()
+    {
+        QFETCH(double, width);
+        QFETCH(bool, erase);
+        const QVector<QPointF> raw{{1.4584102729242736e+232, 1.8561585291763484e+232},
+                                   {1.4584102729242736e+232, 1.8561585291763484e+232},
+                                   {1.4584102729242736e+232, 1.8561585291763484e+232},
+                                   {1.4584102729242736e+232, 1.8561585291763484e+232},
+                                   {0.089285714285716064, 1.4864953086425585e-318},
+                                   {1.8964893113970856e-316, 6.2100799650608303e-233},
+                                   {9.8813129168249309e-324, 3.6495147061355358e-318},
+                                   {4.2294597092915864e-311, 6.1791070616249256e-314},
+                                   {9.6981838883959711e-314, 5771.818181818182},
+                                   {4.8905377056108453e-314, 6.186642558266281e-314}};
+        StrokeLayer layer;
+        layer.reset(QSize(28, 22));
+        layer.drawStroke(raw, Qt::black, width, erase);
+        QCOMPARE(layer.image().size(), QSize(28, 22));
+    }
+
     // Pens the rasteriser does not take (non-finite, not positive, absurdly
     // wide) draw nothing there and leave the layer as it was.
     void rasterRefusesUnusablePens_data()
