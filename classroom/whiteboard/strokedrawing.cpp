@@ -58,9 +58,10 @@ QVector<QPointF> smoothTail(const QVector<QPointF> &raw)
 void setUpPainter(QPainter *painter, const QSizeF &size, const QColor &color, double width, bool erase)
 {
     // A received width is any number: QPainter's stroker runs for minutes on
-    // a pen of a million board widths and divides by zero on wider ones. A
-    // pen kMaxPenWidth boards wide already covers the whole layer.
-    width = std::isfinite(width) ? qBound(-kMaxPenWidth, width, kMaxPenWidth) : 0.0;
+    // a pen of a million board widths or of a negative width, and divides by
+    // zero on wider ones. A pen kMaxPenWidth boards wide already covers the
+    // whole layer.
+    width = std::isfinite(width) ? qMin(std::abs(width), kMaxPenWidth) : 0.0;
     painter->setRenderHint(QPainter::Antialiasing, true);
     painter->scale(size.width(), size.height());
     // Bevel joins: drawPolyline cuts the line at every turn sharp enough for

@@ -50,8 +50,8 @@ constexpr double kBigEraserSize = 0.03;
 constexpr double kMaxPenWidth = 4.0;
 
 // Prepares painter (already open on a layer of size pixels) for view units:
-// scaled by the size, antialiased, solid round pen (width within
-// +-kMaxPenWidth, 0 when not finite). erase switches to the Clear
+// scaled by the size, antialiased, solid round pen (width made positive and
+// at most kMaxPenWidth, 0 when not finite). erase switches to the Clear
 // composition so the stroke punches transparent holes.
 void setUpPainter(QPainter *painter, const QSizeF &size, const QColor &color, double width, bool erase);
 

@@ -361,16 +361,25 @@ private slots:
     {
         QTest::addColumn<double>("width");
         QTest::addColumn<bool>("erase");
-        QTest::newRow("eraser of 1e10 boards") << 1e10 << true;
-        QTest::newRow("pen of 1e10 boards") << 1e10 << false;
-        QTest::newRow("eraser of a million boards") << 1e6 << true;
+        QTest::addColumn<bool>("farPoints");
+        QTest::newRow("eraser of 1e10 boards") << 1e10 << true << false;
+        QTest::newRow("pen of 1e10 boards") << 1e10 << false << false;
+        QTest::newRow("eraser of a million boards") << 1e6 << true << false;
+        QTest::newRow("pen of a negative width") << -1.5e202 << false << true;
+        QTest::newRow("eraser of a negative width") << -4.0 << true << true;
     }
 
     void absurdPensDrawWithoutCrashOrStall()
     {
         QFETCH(double, width);
         QFETCH(bool, erase);
-        const QVector<QPointF> raw{{1.4584102729242736e+232, 1.8561585291763484e+232},
+        QFETCH(bool, farPoints);
+        const QVector<QPointF> far{{-5.667335594682023e+200, 1.580782088363e-311},
+                                   {599186.3147234236, 1.4766530191622103},
+                                   {4.9453795466e-314, -1.770213402612002e-271},
+                                   {3.33875907e-316, 102801.5686270974},
+                                   {80772.66106442576, 3.03468161521804e-309}};
+        const QVector<QPointF> wide{{1.4584102729242736e+232, 1.8561585291763484e+232},
                                    {1.4584102729242736e+232, 1.8561585291763484e+232},
                                    {1.4584102729242736e+232, 1.8561585291763484e+232},
                                    {1.4584102729242736e+232, 1.8561585291763484e+232},
@@ -382,7 +391,7 @@ private slots:
                                    {4.8905377056108453e-314, 6.186642558266281e-314}};
         StrokeLayer layer;
         layer.reset(QSize(28, 22));
-        layer.drawStroke(raw, Qt::black, width, erase);
+        layer.drawStroke(farPoints ? far : wide, Qt::black, width, erase);
         QCOMPARE(layer.image().size(), QSize(28, 22));
     }
 
