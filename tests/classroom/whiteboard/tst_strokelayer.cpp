@@ -361,24 +361,32 @@ private slots:
     {
         QTest::addColumn<double>("width");
         QTest::addColumn<bool>("erase");
-        QTest::addColumn<bool>("farPoints");
-        QTest::newRow("eraser of 1e10 boards") << 1e10 << true << false;
-        QTest::newRow("pen of 1e10 boards") << 1e10 << false << false;
-        QTest::newRow("eraser of a million boards") << 1e6 << true << false;
-        QTest::newRow("pen of a negative width") << -1.5e202 << false << true;
-        QTest::newRow("eraser of a negative width") << -4.0 << true << true;
+        QTest::addColumn<int>("points");
+        QTest::newRow("eraser of 1e10 boards") << 1e10 << true << 0;
+        QTest::newRow("pen of 1e10 boards") << 1e10 << false << 0;
+        QTest::newRow("eraser of a million boards") << 1e6 << true << 0;
+        QTest::newRow("pen of a negative width") << -1.5e202 << false << 1;
+        QTest::newRow("eraser of a negative width") << -4.0 << true << 1;
+        QTest::newRow("points beyond single precision") << 3e-315 << false << 2;
+        QTest::newRow("eraser, points beyond single precision") << 0.02 << true << 2;
     }
 
     void absurdPensDrawWithoutCrashOrStall()
     {
         QFETCH(double, width);
         QFETCH(bool, erase);
-        QFETCH(bool, farPoints);
+        QFETCH(int, points);
         const QVector<QPointF> far{{-5.667335594682023e+200, 1.580782088363e-311},
                                    {599186.3147234236, 1.4766530191622103},
                                    {4.9453795466e-314, -1.770213402612002e-271},
                                    {3.33875907e-316, 102801.5686270974},
                                    {80772.66106442576, 3.03468161521804e-309}};
+        const QVector<QPointF> huge{{5.960019263893084e-309, -8.853656580266891e+174},
+                                    {6.382187300966413e-309, -5.908350190201589e+26},
+                                    {-4.813055390835035e+26, -6.125706861062772e+26},
+                                    {26091625.55518207, 102801.56862745098},
+                                    {80772.66106442576, 102801.56862745098},
+                                    {6.584174537671074e-19, 6.04072963057573e-309}};
         const QVector<QPointF> wide{{1.4584102729242736e+232, 1.8561585291763484e+232},
                                    {1.4584102729242736e+232, 1.8561585291763484e+232},
                                    {1.4584102729242736e+232, 1.8561585291763484e+232},
@@ -391,7 +399,7 @@ private slots:
                                    {4.8905377056108453e-314, 6.186642558266281e-314}};
         StrokeLayer layer;
         layer.reset(QSize(28, 22));
-        layer.drawStroke(farPoints ? far : wide, Qt::black, width, erase);
+        layer.drawStroke(points == 0 ? wide : points == 1 ? far : huge, Qt::black, width, erase);
         QCOMPARE(layer.image().size(), QSize(28, 22));
     }
 
