@@ -57,6 +57,11 @@ QVector<QPointF> smoothTail(const QVector<QPointF> &raw)
 
 void setUpPainter(QPainter *painter, const QSizeF &size, const QColor &color, double width, bool erase)
 {
+    // A received width is any number: QPainter's stroker runs for minutes on
+    // a pen of a million board widths or of a negative width, and divides by
+    // zero on wider ones. A pen kMaxPenWidth boards wide already covers the
+    // whole layer.
+    width = std::isfinite(width) ? qMin(std::abs(width), kMaxPenWidth) : 0.0;
     painter->setRenderHint(QPainter::Antialiasing, true);
     painter->scale(size.width(), size.height());
     // Bevel joins: drawPolyline cuts the line at every turn sharp enough for
@@ -171,6 +176,25 @@ void drawJoined(QPainter *painter, const QPointF *line, int k, double scaleX, do
     painter->drawPolyline(line + start, k - start);
 }
 
+// Farthest a point handed to QPainter may lie from the board, in board
+// sizes: QPainter's rasteriser works in fixed point and divides by zero
+// beyond it. Points farther away (from a received command) are pulled in to
+// this distance, which leaves what shows on the layer alike.
+constexpr double kFarthestPoint = 64.0;
+
+double nearCoordinate(double v)
+{
+    return std::isnan(v) ? 0.0 : qBound(-kFarthestPoint, v, kFarthestPoint);
+}
+
+// points (view units) with every coordinate within kFarthestPoint.
+template <class Points>
+void pullIn(Points *points)
+{
+    for (QPointF &p : *points)
+        p = QPointF(nearCoordinate(p.x()), nearCoordinate(p.y()));
+}
+
 bool deviceScale(QPainter *painter, double *scaleX, double *scaleY)
 {
     const QTransform transform = painter->deviceTransform();
@@ -189,7 +213,9 @@ void drawPolyline(QPainter *painter, const QVector<QPointF> &points)
     double scaleX = 0;
     double scaleY = 0;
     if (n == 2 || !deviceScale(painter, &scaleX, &scaleY)) {
-        painter->drawPolyline(points.constData(), n);
+        QVector<QPointF> near = points;
+        pullIn(&near);
+        painter->drawPolyline(near.constData(), n);
         return;
     }
     const QVector<int> kept = keptPoints(points, scaleX, scaleY);
@@ -197,6 +223,7 @@ void drawPolyline(QPainter *painter, const QVector<QPointF> &points)
     line.reserve(kept.size());
     for (int index : kept)
         line.append(points.at(index));
+    pullIn(&line);
     drawJoined(painter, line.constData(), line.size(), scaleX, scaleY);
 }
 
@@ -205,12 +232,14 @@ void drawStroke(QPainter *painter, const QVector<QPointF> &raw)
     double scaleX = 0;
     double scaleY = 0;
     if (raw.size() < 3 || !deviceScale(painter, &scaleX, &scaleY)) {
-        const QVector<QPointF> points = smoothPolyline(raw);
+        QVector<QPointF> points = smoothPolyline(raw);
+        pullIn(&points);
         if (points.size() >= 2)
             painter->drawPolyline(points.constData(), points.size());
         return;
     }
-    const QVector<QPointF> line = smoothPolyline(raw, scaleX, scaleY);
+    QVector<QPointF> line = smoothPolyline(raw, scaleX, scaleY);
+    pullIn(&line);
     drawJoined(painter, line.constData(), line.size(), scaleX, scaleY);
 }
 

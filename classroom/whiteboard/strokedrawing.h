@@ -45,9 +45,14 @@ constexpr double kInitialBrushSize = 0.000997;
 constexpr double kSmallEraserSize = 0.02;
 constexpr double kBigEraserSize = 0.03;
 
+// Widest pen handed to QPainter, in view units (wider ones are drawn this
+// wide, which covers the same layer).
+constexpr double kMaxPenWidth = 4.0;
+
 // Prepares painter (already open on a layer of size pixels) for view units:
-// scaled by the size, antialiased, solid round pen. erase switches to the
-// Clear composition so the stroke punches transparent holes.
+// scaled by the size, antialiased, solid round pen (width made positive and
+// at most kMaxPenWidth, 0 when not finite). erase switches to the Clear
+// composition so the stroke punches transparent holes.
 void setUpPainter(QPainter *painter, const QSizeF &size, const QColor &color, double width, bool erase);
 
 // Indices of the points drawn for points (view units) on a layer scaled by

@@ -353,6 +353,56 @@ private slots:
         }
     }
 
+    // A received stroke may carry any width and points; QPainter, which draws
+    // erasers and pens too wide for the rasteriser, must not be handed a pen
+    // it divides by zero on (these points and width did) or strokes for
+    // minutes.
+    void absurdPensDrawWithoutCrashOrStall_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<bool>("erase");
+        QTest::addColumn<int>("points");
+        QTest::newRow("eraser of 1e10 boards") << 1e10 << true << 0;
+        QTest::newRow("pen of 1e10 boards") << 1e10 << false << 0;
+        QTest::newRow("eraser of a million boards") << 1e6 << true << 0;
+        QTest::newRow("pen of a negative width") << -1.5e202 << false << 1;
+        QTest::newRow("eraser of a negative width") << -4.0 << true << 1;
+        QTest::newRow("points beyond single precision") << 3e-315 << false << 2;
+        QTest::newRow("eraser, points beyond single precision") << 0.02 << true << 2;
+    }
+
+    void absurdPensDrawWithoutCrashOrStall()
+    {
+        QFETCH(double, width);
+        QFETCH(bool, erase);
+        QFETCH(int, points);
+        const QVector<QPointF> far{{-5.667335594682023e+200, 1.580782088363e-311},
+                                   {599186.3147234236, 1.4766530191622103},
+                                   {4.9453795466e-314, -1.770213402612002e-271},
+                                   {3.33875907e-316, 102801.5686270974},
+                                   {80772.66106442576, 3.03468161521804e-309}};
+        const QVector<QPointF> huge{{5.960019263893084e-309, -8.853656580266891e+174},
+                                    {6.382187300966413e-309, -5.908350190201589e+26},
+                                    {-4.813055390835035e+26, -6.125706861062772e+26},
+                                    {26091625.55518207, 102801.56862745098},
+                                    {80772.66106442576, 102801.56862745098},
+                                    {6.584174537671074e-19, 6.04072963057573e-309}};
+        const QVector<QPointF> wide{{1.4584102729242736e+232, 1.8561585291763484e+232},
+                                   {1.4584102729242736e+232, 1.8561585291763484e+232},
+                                   {1.4584102729242736e+232, 1.8561585291763484e+232},
+                                   {1.4584102729242736e+232, 1.8561585291763484e+232},
+                                   {0.089285714285716064, 1.4864953086425585e-318},
+                                   {1.8964893113970856e-316, 6.2100799650608303e-233},
+                                   {9.8813129168249309e-324, 3.6495147061355358e-318},
+                                   {4.2294597092915864e-311, 6.1791070616249256e-314},
+                                   {9.6981838883959711e-314, 5771.818181818182},
+                                   {4.8905377056108453e-314, 6.186642558266281e-314}};
+        StrokeLayer layer;
+        layer.reset(QSize(28, 22));
+        layer.drawStroke(points == 0 ? wide : points == 1 ? far : huge, Qt::black, width, erase);
+        QCOMPARE(layer.image().size(), QSize(28, 22));
+    }
+
     // Pens the rasteriser does not take (non-finite, not positive, absurdly
     // wide) draw nothing there and leave the layer as it was.
     void rasterRefusesUnusablePens_data()
