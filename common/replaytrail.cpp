@@ -50,12 +50,14 @@ Reading decodeFile(const QByteArray &file)
             reading.error = QStringLiteral("broken record of %1 bytes at byte %2").arg(bytes).arg(pos - 4);
             return reading;
         }
-        QString stored(int(bytes / 2), Qt::Uninitialized);
-        QChar *out = stored.data();
+        // The stored text is Base64, so only its low bytes matter; any other
+        // character is no Base64 digit and is skipped like one.
+        QByteArray base64(int(bytes / 2), Qt::Uninitialized);
+        char *out = base64.data();
         for (quint32 i = 0; i < bytes / 2; ++i)
-            out[i] = QChar(qFromBigEndian<quint16>(data + pos + 2 * i));
+            out[i] = data[pos + 2 * i] != 0 ? '?' : char(data[pos + 2 * i + 1]);
+        reading.lines.append(QString::fromUtf8(Scramble::apply(QByteArray::fromBase64(base64))));
         pos += bytes;
-        reading.lines.append(QString::fromUtf8(decodeLine(stored)));
     }
     reading.complete = true;
     return reading;

@@ -1,5 +1,6 @@
 // The sandbox program: a local web service and classroom server for the
 // demo and for manual testing of `lobby` and `classroom`.
+#include "recordedvoice.h"
 #include "sandbox.h"
 
 #include <QCommandLineParser>
@@ -40,6 +41,8 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("sandbox"));
+    // The recorded lessons' voice is encoded while the rest starts.
+    RecordedVoice::prepare();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Local web service and classroom server on 127.0.0.1."));
