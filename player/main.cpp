@@ -25,6 +25,10 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     CrashHandler::install();
+    // A test that drives the lobby as well names the player's own driver
+    // socket apart, since the player inherits the lobby's environment.
+    if (qEnvironmentVariableIsSet("QIRO_PLAYER_UI_DRIVER"))
+        qputenv("QIRO_UI_DRIVER", qgetenv("QIRO_PLAYER_UI_DRIVER"));
     UiDriver::startFromEnvironment();
     PlayerWindow window(parsed.values);
     QString error;

@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include <gst/gst.h>
+#include <gst/pbutils/pbutils.h>
 #include <mutex>
 
 namespace {
@@ -38,20 +39,26 @@ GstElement *makePlaybin(const QString &file, const QString &sink)
     return playbin;
 }
 
-// The file's length in ms, or -1, read in a paused pipeline within 5 s.
+// The file's length in ms, or -1, as GStreamer's discoverer reads it (5 s at most).
 qint64 lengthOf(const QString &file)
 {
-    GstElement *probe = makePlaybin(file, QStringLiteral("fakesink"));
-    if (!probe)
+    GError *error = nullptr;
+    GstDiscoverer *discoverer = gst_discoverer_new(5 * GST_SECOND, &error);
+    if (!discoverer) {
+        g_clear_error(&error);
         return -1;
-    gst_element_set_state(probe, GST_STATE_PAUSED);
-    gint64 length = -1;
-    if (gst_element_get_state(probe, nullptr, nullptr, 5 * GST_SECOND) != GST_STATE_CHANGE_FAILURE
-        && !gst_element_query_duration(probe, GST_FORMAT_TIME, &length))
-        length = -1;
-    gst_element_set_state(probe, GST_STATE_NULL);
-    gst_object_unref(probe);
-    return length < 0 ? -1 : length / GST_MSECOND;
+    }
+    const QByteArray uri = QUrl::fromLocalFile(file).toEncoded();
+    GstDiscovererInfo *info = gst_discoverer_discover_uri(discoverer, uri.constData(), &error);
+    qint64 length = -1;
+    if (info && gst_discoverer_info_get_result(info) == GST_DISCOVERER_OK
+        && GST_CLOCK_TIME_IS_VALID(gst_discoverer_info_get_duration(info)))
+        length = qint64(gst_discoverer_info_get_duration(info) / GST_MSECOND);
+    g_clear_error(&error);
+    if (info)
+        g_object_unref(info);
+    g_object_unref(discoverer);
+    return length;
 }
 
 } // namespace
@@ -162,6 +169,7 @@ void VoiceTrack::pollBus()
                 load(m_index + 1, 0);
             } else {
                 m_playing = false;
+                m_atEnd = true;
                 m_lastPosition = duration();
                 emit ended();
             }
@@ -196,6 +204,8 @@ void VoiceTrack::play()
 {
     if (!m_pipeline)
         return;
+    if (m_atEnd)
+        seek(0);
     m_playing = true;
     gst_element_set_state(m_pipeline, GST_STATE_PLAYING);
 }
@@ -213,6 +223,7 @@ void VoiceTrack::seek(qint64 ms)
     if (m_files.isEmpty())
         return;
     ms = qBound<qint64>(0, ms, duration());
+    m_atEnd = false;
     int index = m_files.size() - 1;
     while (index > 0 && m_starts.at(index) > ms)
         --index;
@@ -238,7 +249,7 @@ void VoiceTrack::setRate(double rate)
 
 qint64 VoiceTrack::position() const
 {
-    if (!m_pipeline || m_index < 0 || m_pendingOffset >= 0)
+    if (!m_pipeline || m_index < 0 || m_pendingOffset >= 0 || m_atEnd)
         return m_lastPosition;
     gint64 pos = -1;
     if (!gst_element_query_position(m_pipeline, GST_FORMAT_TIME, &pos) || pos < 0)

@@ -56,5 +56,6 @@ private:
     qint64 m_pendingOffset = -1;   // position to apply once the file is ready
     qint64 m_lastPosition = 0;
     bool m_fellBack = false;
+    bool m_atEnd = false;          // played to the end; stays there until a seek
     QTimer m_busTimer;
 };

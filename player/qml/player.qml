@@ -132,4 +132,5 @@ ApplicationWindow {
     Shortcut { sequence: StandardKey.MoveToNextChar; onActivated: replay.jump(10000) }
     Shortcut { sequence: "PgUp"; onActivated: replay.previousTurn() }
     Shortcut { sequence: "PgDown"; onActivated: replay.nextTurn() }
+    Shortcut { sequence: "Escape"; onActivated: window.close() }
 }
