@@ -12,6 +12,8 @@ ApplicationWindow {
     height: 800
     title: replay.title.length > 0 ? replay.title : "录播"
     color: "#2b2f36"
+    // Started by the lobby: come to the front with the keys.
+    Component.onCompleted: requestActivate()
 
     // The board keeps the classroom's 16:9 proportions inside the space above the bar.
     Item {

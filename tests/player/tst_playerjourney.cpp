@@ -112,10 +112,15 @@ void TestPlayerJourney::lobbyToPlayerSeekAndExport()
 
     // To the first page turn after the start: the first courseware page.
     QVERIFY(playerDriver.value(QStringLiteral("prop pageLabel text")).startsWith(QStringLiteral("第 1 / ")));
+    // Pictures of the window at three moments (QIRO_PLAYER_SHOTS keeps them).
+    const QString shots = qEnvironmentVariable("QIRO_PLAYER_SHOTS", root.path());
+    QVERIFY(playerDriver.ok(QStringLiteral("grab %1/journey-1-start.png").arg(shots)));
     QVERIFY(playerDriver.ok(QStringLiteral("key PageDown")));
     QTRY_VERIFY(playerDriver.value(QStringLiteral("prop pageLabel text")).startsWith(QStringLiteral("第 2 / ")));
     QCOMPARE(playerDriver.value(QStringLiteral("prop timeLabel text")).left(8), QStringLiteral("00:02:00"));
     QVERIFY(playerDriver.ok(QStringLiteral("key Right")));
+    QTest::qWait(500);   // the courseware picture arrives
+    QVERIFY(playerDriver.ok(QStringLiteral("grab %1/journey-2-page2.png").arg(shots)));
     QVERIFY(playerDriver.ok(QStringLiteral("click exportMomentButton")));
     QTRY_VERIFY_WITH_TIMEOUT(playerDriver.value(QStringLiteral("prop exportMessage text")).startsWith(QStringLiteral("已导出")), 30000);
     const QString message = playerDriver.value(QStringLiteral("prop exportMessage text"));
@@ -130,6 +135,14 @@ void TestPlayerJourney::lobbyToPlayerSeekAndExport()
     const QImage page(root.filePath(QStringLiteral("moment.png")));
     QVERIFY(!page.isNull());
     QVERIFY2(colouredPixels(page) > 20, "the exported moment shows no strokes");
+
+    // Two page turns on: a later courseware page with its strokes.
+    QVERIFY(playerDriver.ok(QStringLiteral("key PageDown")));
+    QVERIFY(playerDriver.ok(QStringLiteral("key PageDown")));
+    QVERIFY(playerDriver.ok(QStringLiteral("key Right")));
+    QTRY_VERIFY(playerDriver.value(QStringLiteral("prop pageLabel text")).startsWith(QStringLiteral("第 4 / ")));
+    QTest::qWait(500);   // the courseware picture arrives
+    QVERIFY(playerDriver.ok(QStringLiteral("grab %1/journey-3-page4.png").arg(shots)));
 
     lobby.terminate();
     lobby.waitForFinished(10000);
