@@ -11,6 +11,9 @@
 #include "whiteboard/model/trailcommands.h"
 
 #include <QGuiApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -63,6 +66,7 @@ private slots:
     void seekThenPlay();
     void playing();
     void pageTurnKeys();
+    void exportsMomentAndWholeLesson();
 
 private:
     QVector<TimedCommand> m_commands;
@@ -177,6 +181,8 @@ void TestTimeline::pageTurnKeys()
     Timeline timeline(m_commands);
     ReplayController controller(QString(), &timeline, nullptr);
     const QVector<qint64> turns = timeline.pageTurns();
+    // Every page turn keeps a snapshot, so a seek to one replays nothing.
+    QVERIFY(timeline.snapshotCount() >= turns.size() + 1);
     controller.seek(turns.at(1) + 10);
     controller.nextTurn();
     QCOMPARE(controller.position(), turns.at(2));
@@ -189,6 +195,38 @@ void TestTimeline::pageTurnKeys()
     controller.seek(timeline.duration());
     controller.nextTurn();
     QCOMPARE(controller.position(), timeline.duration());
+}
+
+void TestTimeline::exportsMomentAndWholeLesson()
+{
+    Timeline timeline(m_commands);
+    ReplayController controller(QString(), &timeline, nullptr);
+    QTemporaryDir dir;
+    QSignalSpy finished(&controller, &ReplayController::exportFinished);
+    const auto pages = [](const QString &pdf) {
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), {pdf});
+        info.waitForFinished(30000);
+        const QString out = QString::fromLatin1(info.readAllStandardOutput());
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(out);
+        return m.hasMatch() ? m.captured(1).toInt() : -1;
+    };
+
+    controller.seek(timeline.pageTurns().at(2) + 100);
+    QVERIFY(controller.exportMoment(dir.filePath(QStringLiteral("moment.pdf"))));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+    QCOMPARE(pages(dir.filePath(QStringLiteral("moment.pdf"))), 1);
+
+    // The whole lesson: every page of the final board, whatever moment is shown.
+    controller.seek(0);
+    QVERIFY(controller.exportLesson(dir.filePath(QStringLiteral("lesson.pdf"))));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 30000);
+    const DocumentMap end = timeline.stateAfter(timeline.commandCount());
+    int total = 0;
+    for (const QString &doc : end.documentIds())
+        total += end.pages(doc).size();
+    QCOMPARE(pages(dir.filePath(QStringLiteral("lesson.pdf"))), total);
+    QVERIFY(total >= 5);
 }
 
 QTEST_MAIN(TestTimeline)
