@@ -2,6 +2,8 @@
 // track whose position the board follows, through seeks and speed changes.
 
 #include "recordedvoice.h"
+#include "replaycontroller.h"
+#include "timeline.h"
 #include "voicetrack.h"
 
 #include <QTemporaryDir>
@@ -12,6 +14,7 @@ class TestVoiceTrack : public QObject
     Q_OBJECT
 private slots:
     void filesMakeOneTrack();
+    void boardFollowsTheVoice();
 };
 
 void TestVoiceTrack::filesMakeOneTrack()
@@ -58,6 +61,37 @@ void TestVoiceTrack::filesMakeOneTrack()
     track.seek(5700);
     QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 5000);
     QCOMPARE(track.position(), track.duration());
+}
+
+void TestVoiceTrack::boardFollowsTheVoice()
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("1.mp3")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(RecordedVoice::mp3(6));
+    file.close();
+    VoiceTrack voice(QStringLiteral("fakesink"));
+    QVERIFY(voice.open({file.fileName()}, nullptr));
+    // A board of two strokes, the second 4 s in.
+    const QString stroke = QStringLiteral("{\"domain\":\"draw\",\"command\":\"trail\",\"content\":{\"trail\":[{\"x\":\"0.1\",\"y\":\"0.1\"},"
+                                          "{\"x\":\"0.5\",\"y\":\"0.5\"}],\"width\":\"0.003906\",\"color\":\"ff0000\",\"type\":\"pencil\"}}");
+    Timeline timeline({TimedCommand{0, QStringLiteral("1"), stroke}, TimedCommand{4000, QStringLiteral("1"), stroke}});
+    ReplayController controller(QString(), &timeline, &voice);
+    QCOMPARE(controller.duration(), voice.duration());
+
+    // After a seek and after a speed change the board's clock is the voice's.
+    for (double speed : {1.0, 2.0}) {
+        controller.seek(1000);
+        controller.setSpeed(speed);
+        controller.play();
+        QTRY_VERIFY_WITH_TIMEOUT(controller.position() > 1600, 5000);
+        const qint64 board = controller.position();
+        const qint64 heard = voice.position();
+        QVERIFY2(qAbs(heard - board) <= 100, qPrintable(QStringLiteral("%1 %2").arg(board).arg(heard)));
+        controller.pause();
+    }
+    controller.seek(4500);
+    QCOMPARE(controller.state().currentPage().commands.size(), 2);
 }
 
 QTEST_MAIN(TestVoiceTrack)
