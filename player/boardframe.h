@@ -12,9 +12,11 @@
 // again (or grown by a few strokes) is not replayed from its first command.
 namespace BoardFrame {
 
-// The board geometry of page on a board of this size.
-TrailCommands::BoardGeometry geometryOf(const MessageModel &page, const QSize &size);
+// The board geometry of page on a board of this size. pictureRatio: the
+// height of the page's picture drawn at the board's width, in board heights
+// (0 when there is none or it is not known yet: then the page's own height).
+TrailCommands::BoardGeometry geometryOf(const MessageModel &page, const QSize &size, double pictureRatio = 0.0);
 // cache may be null (every command is replayed).
-QImage render(const MessageModel &page, const QSize &size, LayerCache *cache);
+QImage render(const MessageModel &page, const QSize &size, LayerCache *cache, double pictureRatio = 0.0);
 
 } // namespace BoardFrame

@@ -18,10 +18,19 @@ void ReplayBoard::showPage(const MessageModel &page)
     rerender();
 }
 
+void ReplayBoard::setPictureRatio(double ratio)
+{
+    if (qFuzzyCompare(ratio + 1.0, m_pictureRatio + 1.0))
+        return;
+    m_pictureRatio = ratio;
+    emit pictureRatioChanged();
+    rerender();
+}
+
 void ReplayBoard::rerender()
 {
     const QSize size(qMax(1, int(width())), qMax(1, int(height())));
-    m_frame = BoardFrame::render(m_page, size, &m_cache);
+    m_frame = BoardFrame::render(m_page, size, &m_cache, m_pictureRatio);
     update();
 }
 

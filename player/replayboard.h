@@ -12,6 +12,9 @@
 class ReplayBoard : public QQuickPaintedItem
 {
     Q_OBJECT
+    // Height of the courseware picture at the board's width, in board
+    // heights; 0 while there is none.
+    Q_PROPERTY(double pictureRatio READ pictureRatio WRITE setPictureRatio NOTIFY pictureRatioChanged)
 public:
     explicit ReplayBoard(QQuickItem *parent = nullptr);
 
@@ -19,6 +22,11 @@ public:
     // The strokes as drawn at the item's size.
     QImage frame() const { return m_frame; }
     void paint(QPainter *painter) override;
+    double pictureRatio() const { return m_pictureRatio; }
+    void setPictureRatio(double ratio);
+
+signals:
+    void pictureRatioChanged();
 
 private:
     void rerender();
@@ -26,4 +34,5 @@ private:
     MessageModel m_page;
     LayerCache m_cache;
     QImage m_frame;
+    double m_pictureRatio = 0.0;
 };

@@ -77,8 +77,13 @@ int ReplayController::totalPage() const
 
 QString ReplayController::pageUrl() const
 {
-    const QString url = m_cursor.state().currentPage().url;
-    return isWebUrl(url) ? url : QString();
+    QString url = m_cursor.state().currentPage().url;
+    if (!isWebUrl(url))
+        return QString();
+    // The classroom's board asks for "https" pictures as "http"; so does the replay.
+    if (url.startsWith(QLatin1String("https"), Qt::CaseInsensitive))
+        url.replace(0, 5, QStringLiteral("http"));
+    return url;
 }
 
 QVariantList ReplayController::pageTurns() const

@@ -27,19 +27,25 @@ ApplicationWindow {
             height: width * 9 / 16
             anchors.centerIn: parent
             clip: true
+            // The picture at the board's width from the top, as the classroom shows it.
             Image {
                 id: courseware
                 objectName: "courseware"
-                anchors { left: parent.left; right: parent.right; top: parent.top }
-                fillMode: Image.PreserveAspectFit
+                x: 0
+                y: 0
+                width: parent.width
+                height: implicitWidth > 0 ? implicitHeight * width / implicitWidth : 0
+                fillMode: Image.Stretch
                 asynchronous: true
                 cache: true
+                smooth: true
                 source: replay.pageUrl
             }
             ReplayBoard {
                 id: board
                 objectName: "replayBoard"
                 anchors.fill: parent
+                pictureRatio: courseware.status === Image.Ready && paper.height > 0 ? courseware.height / paper.height : 0
                 Component.onCompleted: replay.board = board
             }
         }
@@ -127,6 +133,9 @@ ApplicationWindow {
         color: "white"
         text: replay.exportMessage
         textFormat: Text.PlainText
+        visible: text.length > 0
+        padding: 6
+        background: Rectangle { color: "#dd1f2228"; radius: 4 }
     }
 
     Shortcut { sequence: "Space"; onActivated: replay.togglePlay() }
