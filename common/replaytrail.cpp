@@ -1,6 +1,10 @@
 #include "replaytrail.h"
 
+#include "parallelchunks.h"
 #include "scramble.h"
+
+#include <QVector>
+#include <vector>
 
 #include <QDataStream>
 #include <QtEndian>
@@ -30,36 +34,59 @@ Reading decodeFile(const QByteArray &file)
 {
     // QDataStream's own QString reading sizes its buffer from the record's
     // byte count before reading; a hostile count would ask for gigabytes, so
-    // the records are read here against the bytes actually present.
+    // the records are found here against the bytes actually present first.
     Reading reading;
     const auto *data = reinterpret_cast<const uchar *>(file.constData());
     const qsizetype size = file.size();
+    struct Record
+    {
+        qsizetype pos;
+        qint64 bytes;            // -1: a null string (an empty line)
+    };
+    std::vector<Record> records;
     qsizetype pos = 0;
     while (pos < size) {
         if (size - pos < 4) {
             reading.error = QStringLiteral("truncated record length at byte %1").arg(pos);
-            return reading;
+            break;
         }
         const quint32 bytes = qFromBigEndian<quint32>(data + pos);
         pos += 4;
-        if (bytes == 0xffffffffu) {   // a null QString: an empty line
-            reading.lines.append(QString());
+        if (bytes == 0xffffffffu) {
+            records.push_back(Record{pos, -1});
             continue;
         }
         if (bytes % 2 != 0 || qsizetype(bytes) > size - pos) {
             reading.error = QStringLiteral("broken record of %1 bytes at byte %2").arg(bytes).arg(pos - 4);
-            return reading;
+            break;
         }
-        // The stored text is Base64, so only its low bytes matter; any other
-        // character is no Base64 digit and is skipped like one.
-        QByteArray base64(int(bytes / 2), Qt::Uninitialized);
-        char *out = base64.data();
-        for (quint32 i = 0; i < bytes / 2; ++i)
-            out[i] = data[pos + 2 * i] != 0 ? '?' : char(data[pos + 2 * i + 1]);
-        reading.lines.append(QString::fromUtf8(Scramble::apply(QByteArray::fromBase64(base64))));
+        records.push_back(Record{pos, qint64(bytes)});
         pos += bytes;
     }
-    reading.complete = true;
+
+    // The records decode independently; a long file is decoded on all cores.
+    const int count = int(records.size());
+    QVector<QString> lines(count);
+    runInChunks(count, [&](int begin, int end, int) {
+        for (int r = begin; r < end; ++r) {
+            const Record &record = records[size_t(r)];
+            if (record.bytes < 0)
+                continue;
+            // The stored text is Base64, so only its low bytes matter; any
+            // other character is no Base64 digit and is skipped like one.
+            const int chars = int(record.bytes / 2);
+            QByteArray base64(chars, Qt::Uninitialized);
+            char *out = base64.data();
+            const uchar *in = data + record.pos;
+            for (int i = 0; i < chars; ++i)
+                out[i] = in[2 * i] != 0 ? '?' : char(in[2 * i + 1]);
+            lines[r] = QString::fromUtf8(Scramble::apply(QByteArray::fromBase64(base64)));
+        }
+    });
+    reading.lines.reserve(count);
+    for (QString &line : lines)
+        reading.lines.append(std::move(line));
+    reading.complete = reading.error.isEmpty();
     return reading;
 }
 

@@ -67,6 +67,8 @@ private slots:
     void playing();
     void pageTurnKeys();
     void exportsMomentAndWholeLesson();
+    void recordedTimes_data();
+    void recordedTimes();
 
 private:
     QVector<TimedCommand> m_commands;
@@ -227,6 +229,34 @@ void TestTimeline::exportsMomentAndWholeLesson()
         total += end.pages(doc).size();
     QCOMPARE(pages(dir.filePath(QStringLiteral("lesson.pdf"))), total);
     QVERIFY(total >= 5);
+}
+
+void TestTimeline::recordedTimes_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QList<qint64>>("times");
+    const QString body = QStringLiteral("{\"domain\":\"draw\",\"command\":\"clear\",\"content\":{}}");
+    const auto line = [&](const QString &stamp) { return QStringLiteral("{1001:%1}#%2").arg(stamp, body); };
+    QTest::newRow("in order") << QStringList{line("1000"), line("1500"), line("4000")} << QList<qint64>{0, 500, 3000};
+    QTest::newRow("backwards held") << QStringList{line("1000"), line("3000"), line("2000")} << QList<qint64>{0, 2000, 2000};
+    QTest::newRow("before the start") << QStringList{line("5000"), line("10")} << QList<qint64>{0, 0};
+    QTest::newRow("extreme stamps") << QStringList{line("-9223372036854775807"), line("9223372036854775807")}
+                                    << QList<qint64>{0, qint64(1) << 40};
+    QTest::newRow("broken lines skipped")
+        << QStringList{QStringLiteral("version:3.10.19"), line("x"), QStringLiteral("{1001:5}") + body, line("7")}
+        << QList<qint64>{0};
+}
+
+void TestTimeline::recordedTimes()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QList<qint64>, times);
+    const RecordedTrail::Trail trail = RecordedTrail::fromLines(lines);
+    QList<qint64> read;
+    for (const TimedCommand &c : trail.commands)
+        read << c.timeMs;
+    QCOMPARE(read, times);
+    QCOMPARE(trail.skippedLines, lines.size() - times.size());
 }
 
 QTEST_MAIN(TestTimeline)
