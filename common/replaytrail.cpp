@@ -30,7 +30,7 @@ QByteArray encodeFile(const QStringList &lines)
     return file;
 }
 
-Reading decodeFile(const QByteArray &file)
+Reading decodeFile(const QByteArray &file, int maxLines)
 {
     // QDataStream's own QString reading sizes its buffer from the record's
     // byte count before reading; a hostile count would ask for gigabytes, so
@@ -46,6 +46,10 @@ Reading decodeFile(const QByteArray &file)
     std::vector<Record> records;
     qsizetype pos = 0;
     while (pos < size) {
+        if (maxLines >= 0 && int(records.size()) >= maxLines) {
+            reading.whole = false;
+            break;
+        }
         if (size - pos < 4) {
             reading.error = QStringLiteral("truncated record length at byte %1").arg(pos);
             break;

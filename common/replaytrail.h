@@ -23,11 +23,13 @@ struct Reading
 {
     QStringList lines;       // the recorded lines, in order
     bool complete = false;   // false when the file ended inside a record or held a broken one
+    bool whole = true;       // false when the reading stopped at maxLines before the end
     QString error;           // what was wrong, for the log
 };
 
 // Reads a stored file. Never trusts a record's byte count further than the
 // bytes there are; a broken record ends the reading, keeping the lines before it.
-Reading decodeFile(const QByteArray &file);
+// maxLines >= 0 stops after that many lines (the start of a long file).
+Reading decodeFile(const QByteArray &file, int maxLines = -1);
 
 } // namespace ReplayTrail

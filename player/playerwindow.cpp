@@ -8,12 +8,15 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QThread>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 
 namespace {
 // A trail larger than this is not a lesson recording.
 const qint64 kMaxTrailBytes = qint64(1) << 30;
+// Lines read before the window opens; a longer lesson's rest is read meanwhile.
+const int kFirstLines = 3000;
 }
 
 PlayerWindow::PlayerWindow(const PlayerArguments &arguments, QObject *parent)
@@ -24,6 +27,10 @@ PlayerWindow::PlayerWindow(const PlayerArguments &arguments, QObject *parent)
 
 PlayerWindow::~PlayerWindow()
 {
+    if (m_reader) {
+        m_reader->wait();
+        delete m_reader;
+    }
     // The window goes before the objects it shows.
     m_engine.reset();
 }
@@ -35,14 +42,19 @@ bool PlayerWindow::open(QString *error)
         *error = QStringLiteral("cannot read the trail file %1").arg(file.fileName());
         return false;
     }
-    RecordedTrail::Trail trail = RecordedTrail::fromFile(file.readAll());
-    if (!trail.error.isEmpty())
+    const QByteArray bytes = file.readAll();
+    // The start of the lesson is shown at once; a long lesson's whole trail
+    // is read on a worker and takes over when it is ready.
+    RecordedTrail::Trail trail = RecordedTrail::fromFile(bytes, kFirstLines);
+    const bool whole = trail.whole;
+    if (whole && !trail.error.isEmpty())
         qDebug().noquote() << "PlayerWindow::open: trail file" << trail.error;
-    if (trail.commands.isEmpty()) {
+    if (whole && trail.commands.isEmpty()) {
         *error = QStringLiteral("the trail file holds no command");
         return false;
     }
-    qDebug() << "PlayerWindow::open:" << trail.commands.size() << "commands," << trail.skippedLines << "other lines";
+    qDebug() << "PlayerWindow::open:" << trail.commands.size() << "commands," << trail.skippedLines << "other lines"
+             << (whole ? "" : "(start of the file)");
     m_timeline = std::make_unique<Timeline>(std::move(trail.commands));
 
     m_voice = new VoiceTrack(qEnvironmentVariable("QIRO_PLAYER_AUDIO_SINK", QStringLiteral("autoaudiosink")), this);
@@ -58,6 +70,22 @@ bool PlayerWindow::open(QString *error)
     if (m_engine->rootObjects().isEmpty()) {
         *error = QStringLiteral("the window failed to load");
         return false;
+    }
+    if (!whole) {
+        m_reader = QThread::create([this, bytes] {
+            RecordedTrail::Trail all = RecordedTrail::fromFile(bytes);
+            if (!all.error.isEmpty())
+                qDebug().noquote() << "PlayerWindow::open: trail file" << all.error;
+            qDebug() << "PlayerWindow::open: whole trail" << all.commands.size() << "commands";
+            m_wholeTimeline = std::make_unique<Timeline>(std::move(all.commands));
+        });
+        connect(m_reader, &QThread::finished, this, [this] {
+            if (m_wholeTimeline && m_wholeTimeline->commandCount() >= m_timeline->commandCount()) {
+                m_controller->replaceTimeline(m_wholeTimeline.get());
+                m_timeline = std::move(m_wholeTimeline);
+            }
+        });
+        m_reader->start();
     }
     return true;
 }

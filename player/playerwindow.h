@@ -26,6 +26,8 @@ public:
 private:
     PlayerArguments m_arguments;
     std::unique_ptr<Timeline> m_timeline;
+    std::unique_ptr<Timeline> m_wholeTimeline;   // read on a worker while the start is shown
+    class QThread *m_reader = nullptr;
     VoiceTrack *m_voice = nullptr;
     ReplayController *m_controller = nullptr;
     std::unique_ptr<QQmlApplicationEngine> m_engine;

@@ -58,11 +58,12 @@ Trail fromLines(const QStringList &lines)
     return trail;
 }
 
-Trail fromFile(const QByteArray &file)
+Trail fromFile(const QByteArray &file, int maxLines)
 {
-    const ReplayTrail::Reading reading = ReplayTrail::decodeFile(file);
+    const ReplayTrail::Reading reading = ReplayTrail::decodeFile(file, maxLines);
     Trail trail = fromLines(reading.lines);
     trail.error = reading.error;
+    trail.whole = reading.whole;
     return trail;
 }
 

@@ -23,12 +23,14 @@ struct Trail
     qint64 startMs = 0;      // epoch time of the first command
     int skippedLines = 0;    // lines that are no command (version, blank, broken)
     QString error;           // set when the file itself was broken
+    bool whole = true;       // false when only the start of the file was read
 };
 
 // Lines of a recording into timed commands. Time stamps that go backwards
 // are held at the time before them, so the commands stay in recorded order.
 Trail fromLines(const QStringList &lines);
 // A stored ".encrypt" file (ReplayTrail) into timed commands.
-Trail fromFile(const QByteArray &file);
+// maxLines >= 0: only the file's first lines (to show a long lesson's start at once).
+Trail fromFile(const QByteArray &file, int maxLines = -1);
 
 } // namespace RecordedTrail

@@ -106,6 +106,15 @@ void ReplayController::setBoard(QObject *board)
     showState();
 }
 
+void ReplayController::replaceTimeline(Timeline *timeline)
+{
+    m_timeline = timeline;
+    m_cursor = TimelineCursor(timeline);
+    m_cursor.moveToTime(m_position);
+    showState();
+    emit loaded();
+}
+
 void ReplayController::setSpeed(double speed)
 {
     if (speed <= 0 || speed == m_speed)

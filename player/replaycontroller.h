@@ -52,6 +52,9 @@ public:
     void setBoard(QObject *board);
     QString exportMessage() const { return m_exportMessage; }
     const DocumentMap &state() const { return m_cursor.state(); }
+    // Goes on with timeline (the whole lesson once it is read; the caller
+    // keeps it alive), at the moment shown.
+    void replaceTimeline(Timeline *timeline);
 
     Q_INVOKABLE void play();
     Q_INVOKABLE void pause();

@@ -49,6 +49,21 @@ void BM_OpenTrail(benchmark::State &state)
 }
 BENCHMARK(BM_OpenTrail)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
+// What the window waits for: the start of the file (3000 lines, as the player
+// reads it before its window opens), its timeline and the first frame; the
+// rest is read on a worker meanwhile (BM_OpenTrail).
+void BM_OpenToFirstFrame(benchmark::State &state)
+{
+    const QByteArray &file = trailFile();
+    for (auto _ : state) {
+        RecordedTrail::Trail trail = RecordedTrail::fromFile(file, 3000);
+        Timeline timeline(std::move(trail.commands));
+        const QImage frame = BoardFrame::render(timeline.stateAt(0).currentPage(), kBoard, nullptr);
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+}
+BENCHMARK(BM_OpenToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
 // The parts of opening, one by one.
 void BM_DecodeFile(benchmark::State &state)
 {

@@ -4,6 +4,8 @@
 // shows that page's strokes, and the window is saved at three moments.
 
 #include "recordedlesson.h"
+#include "recordedtrail.h"
+#include "replaycontroller.h"
 #include "recordedvoice.h"
 #include "replaytrail.h"
 #include "uidriverclient.h"
@@ -19,6 +21,7 @@ class TestPlayerProcess : public QObject
     Q_OBJECT
 private slots:
     void opensSeeksAndExports();
+    void longTrailOpensAtOnceThenWhole();
 };
 
 void TestPlayerProcess::opensSeeksAndExports()
@@ -105,6 +108,47 @@ void TestPlayerProcess::opensSeeksAndExports()
     QVERIFY(driver.ok(QStringLiteral("grab %1/player-page4.png").arg(shots)));
 
     player.terminate();
+    QVERIFY(player.waitForFinished(10000));
+}
+
+// A lesson longer than what is read before the window opens: the window
+// shows its start, and the whole lesson (its length, its last page) follows.
+void TestPlayerProcess::longTrailOpensAtOnceThenWhole()
+{
+    QTemporaryDir home;
+    const QString folder = home.filePath(QStringLiteral("replay"));
+    QVERIFY(QDir().mkpath(folder));
+    RecordedLesson::Shape shape;
+    shape.startMs = 1765000000000;
+    shape.durationMs = 600000;
+    shape.strokes = 8000;
+    shape.pages = 4;
+    const QStringList lines = RecordedLesson::lines(shape);
+    const RecordedTrail::Trail trail = RecordedTrail::fromLines(lines);
+    {
+        QFile file(folder + QStringLiteral("/1.encrypt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(ReplayTrail::encodeFile(lines));
+    }
+    UiDriverClient driver;
+    QProcess player;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    driver.addTo(env);
+    player.setProcessEnvironment(env);
+    player.setProcessChannelMode(QProcess::ForwardedChannels);
+    player.start(qEnvironmentVariable("QIRO_BIN_DIR") + QStringLiteral("/player"),
+                 {QStringLiteral("1"), QString(), QString(), QString::fromLatin1(folder.toUtf8().toHex()),
+                  QStringLiteral("1.encrypt"), QStringLiteral("STU"), QString(), QString(), QString(), QString()});
+    QVERIFY(player.waitForStarted());
+    QVERIFY(driver.connectWithin(20000));
+    QVERIFY(driver.waitVisible(QStringLiteral("playButton")));
+    const QString whole = ReplayController::formatTime(trail.commands.constLast().timeMs);
+    QTRY_VERIFY_WITH_TIMEOUT(driver.value(QStringLiteral("prop timeLabel text")).endsWith(whole), 20000);
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(driver.ok(QStringLiteral("key PageDown")));
+    QTRY_COMPARE(driver.value(QStringLiteral("prop pageLabel text")), QStringLiteral("第 4 / 4 页"));
+    QVERIFY(driver.ok(QStringLiteral("key Escape")));
     QVERIFY(player.waitForFinished(10000));
 }
 
