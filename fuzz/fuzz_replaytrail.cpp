@@ -30,6 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             abort();
         last = command.timeMs;
     }
+    // The start of a file reads as the start of its whole reading.
+    const ReplayTrail::Reading whole = ReplayTrail::decodeFile(file);
+    const ReplayTrail::Reading start = ReplayTrail::decodeFile(file, 3);
+    if (start.lines != whole.lines.mid(0, start.lines.size()) || (start.whole && start.lines != whole.lines))
+        abort();
     if (trail.commands.size() > 200)
         trail.commands.resize(200);
     const Timeline timeline(trail.commands, 3);
