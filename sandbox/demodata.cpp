@@ -1,5 +1,7 @@
 #include "demodata.h"
 
+#include "recordedlesson.h"
+
 #include "commandtexts.h"
 
 #include <QBuffer>
@@ -523,6 +525,22 @@ QString DemoData::trailFile(const QString &lessonId) const
         time += 4000;
     }
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+QString DemoData::replayTrailFile(const QString &lessonId) const
+{
+    Lesson lesson;
+    if (!findLesson(lessonId, &lesson))
+        return {};
+    RecordedLesson::Shape shape;
+    shape.teacherId = m_teacher.teacherId;
+    shape.startMs = lesson.start.toMSecsSinceEpoch();
+    shape.durationMs = 10 * 60 * 1000;
+    shape.strokes = 300;
+    shape.pages = 5;
+    shape.docId = lesson.docId;
+    shape.pageUrls = pageUrls(lesson.docId);
+    return RecordedLesson::text(shape);
 }
 
 QString DemoData::storeUpload(const QString &fileName, const QByteArray &bytes)

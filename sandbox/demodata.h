@@ -111,6 +111,9 @@ public:
     QJsonArray lessonPlans() const;        // the cloud-class plan list of a lesson
     // The recorded whiteboard file: a version line, then "{sender:time}#command" per line.
     QString trailFile(const QString &lessonId) const;
+    // The recording of a finished lesson for the replay program: strokes over
+    // five pages of its courseware through the lesson's first ten minutes.
+    QString replayTrailFile(const QString &lessonId) const;
     // Files uploaded to the sandbox, served back under "/uploads/".
     QString storeUpload(const QString &fileName, const QByteArray &bytes);
     QByteArray upload(const QString &path) const;

@@ -2,6 +2,7 @@
 // demo and for manual testing of `lobby` and `classroom`.
 #include "programinfo.h"
 #include "hostileweb.h"
+#include "recordedvoice.h"
 #include "sandbox.h"
 #include "sandboxcontrol.h"
 
@@ -44,6 +45,8 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("sandbox"));
     QCoreApplication::setApplicationVersion(ProgramInfo::version());
+    // The recorded lessons' voice is encoded while the rest starts.
+    RecordedVoice::prepare();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Local web service and classroom server on 127.0.0.1."));

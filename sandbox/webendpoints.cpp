@@ -5,6 +5,7 @@
 #include "lobbyendpoints.h"
 #include "mediaendpoints.h"
 #include "networkendpoints.h"
+#include "recordedvoice.h"
 
 
 namespace {
@@ -183,6 +184,14 @@ WebAnswer media(const WebRequest &, WebService &)
     return WebAnswer::bytes(DemoData::silenceWav(), "audio/wav");
 }
 
+WebAnswer recordedVoice(const WebRequest &, WebService &)
+{
+    const QByteArray voice = RecordedVoice::mp3();
+    if (voice.isEmpty())
+        return WebAnswer::bytes(DemoData::silenceWav(), "audio/wav");
+    return WebAnswer::bytes(voice, "audio/mpeg");
+}
+
 // --- Lobby: lessons ------------------------------------------------------
 
 WebAnswer lessonSchedule(const WebRequest &r, WebService &service)
@@ -245,7 +254,7 @@ WebAnswer recordedTrail(const WebRequest &r, WebService &service)
     DemoData::Lesson lesson;
     if (!service.data()->findLesson(lessonId, &lesson))
         return WebAnswer::bytes(QByteArray(), "text/plain");
-    return WebAnswer::bytes(service.data()->trailFile(lessonId).toUtf8(), "text/plain;charset=UTF-8");
+    return WebAnswer::bytes(service.data()->replayTrailFile(lessonId).toUtf8(), "text/plain;charset=UTF-8");
 }
 
 WebAnswer lessonComment(const WebRequest &, WebService &)
@@ -374,7 +383,7 @@ QList<WebService::Endpoint> standardEndpoints()
         {QStringLiteral("/server/getCloudServerIp"), upperForm, cloudServer},
         {QStringLiteral("/lesson/getStuTrailVideoList"), latin1Query, recordingList},
         {QStringLiteral("/lesson/getStuTrail"), latin1Query, recordedTrail},
-        {QStringLiteral("/lesson/getStuVideo"), latin1Query, media},
+        {QStringLiteral("/lesson/getStuVideo"), latin1Query, recordedVoice},
         {QStringLiteral("/lesson/getLessonComment"), upperForm, lessonComment},
         {QStringLiteral("/app/student/remind"), upperForm, reminders},
         {QStringLiteral("/app/student/remind/tag"), upperForm, remindTag},

@@ -4,6 +4,7 @@
 #include "platform.h"
 #include "safefilename.h"
 #include "scramble.h"
+#include "replaytrail.h"
 
 #include <QDataStream>
 #include <QDebug>
@@ -216,7 +217,7 @@ bool convertTrail(const QString &textPath, const QString &encryptPath)
             line.chop(1);
         // Re-encoded through QString so that invalid UTF-8 becomes replacement characters.
         const QByteArray bytes = QString::fromUtf8(line).toUtf8();
-        stream << QString::fromLatin1(Scramble::apply(bytes).toBase64());
+        stream << ReplayTrail::encodeLine(bytes);
     }
     if (stream.status() != QDataStream::Ok) {
         out.cancelWriting();

@@ -305,7 +305,7 @@ private slots:
             stream >> line;
             lines << QString::fromUtf8(Scramble::apply(QByteArray::fromBase64(line.toLatin1())));
         }
-        QCOMPARE(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'), m_fixture.sandbox().data()->trailFile(done.lessonId));
+        QCOMPARE(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'), m_fixture.sandbox().data()->replayTrailFile(done.lessonId));
 
         QTRY_VERIFY_WITH_TIMEOUT(m_fixture.programArguments(QStringLiteral("player")).size() == 10, 20000);
         const QStringList args = m_fixture.programArguments(QStringLiteral("player"));
