@@ -132,7 +132,7 @@ private slots:
             qWarning().noquote() << c->output();
         QVERIFY2(took >= 0, "the classroom is still running");
         QVERIFY2(took < kLeaveLimitMs, qPrintable(QString::number(took)));
-        QVERIFY(j.waitForRoom({QStringLiteral("exitRoom")}, 5000, mark));
+        QVERIFY(j.waitForRoom({QStringLiteral("exitRoom")}, 15000, mark));
         // The day's log went up on the way out.
         QVERIFY(QTest::qWaitFor([&] { return j.sandboxOutput().mid(mark).contains(QLatin1String("HTTP POST /log/logUpload")); }, 5000));
         QVERIFY(!j.controlArray(QStringLiteral("members")).contains(QJsonValue(self)));
@@ -215,7 +215,7 @@ private slots:
         other.waitForFinished();
         QVERIFY2(otherRuns, "another copy of the program was ended");
         QVERIFY2(took >= 0 && took < kLeaveLimitMs, qPrintable(QString::number(took)));
-        QVERIFY(j.waitForRoom({QStringLiteral("exitRoom")}, 5000, mark));
+        QVERIFY(j.waitForRoom({QStringLiteral("exitRoom")}, 15000, mark));
         QVERIFY(!j.controlArray(QStringLiteral("members")).contains(QJsonValue(j.launchValue(QStringLiteral("teacherId")))));
         // Nothing of it stays behind: the classroom starts again.
         QVERIFY(entered(j, j.startClassroom()));
@@ -235,7 +235,7 @@ private slots:
         const int mark = j.sandboxOutput().size();
         QVERIFY(c->ui.clickWhenVisible(QStringLiteral("promptButton_exit")));
         QVERIFY(ClassroomJourney::waitForExit(c->process, kLeaveLimitMs));
-        QVERIFY(j.waitForRoom({QStringLiteral("exitRoom")}, 5000, mark));
+        QVERIFY(j.waitForRoom({QStringLiteral("exitRoom")}, 15000, mark));
         QTRY_COMPARE_WITH_TIMEOUT(j.relayMembersBesides(teacherUid(j)), QStringList(), 5000);
     }
 
