@@ -17,6 +17,8 @@ Rectangle {
     // A student asks the teacher for page control and gives it back.
     property bool canRequestPages: false
     property bool pageControlRequested: false
+    // Adding and deleting pages is the teacher's.
+    property bool canEditPages: true
 
     // Exercise-mode buttons (answer analysis, correcting) are placed in this
     // row by the exercise screens; it sits at the right end of the bar.
@@ -61,6 +63,7 @@ Rectangle {
 
         ToolIconButton {
             objectName: "addPage"
+            visible: bar.canEditPages
             size: 34 * bar.heightRates
             icon: "addpage"
             tip: qsTr("加一页")
@@ -69,6 +72,7 @@ Rectangle {
         }
         ToolIconButton {
             objectName: "deletePage"
+            visible: bar.canEditPages
             size: 34 * bar.heightRates
             icon: "deletepage"
             tip: qsTr("删除本页")

@@ -42,6 +42,12 @@ Window {
     property bool isBlankPage: boardBackground.currentUrl === ""
     property bool isFullScreen: false
     property string userType: curriculum.getCurrentUserType()
+    // The seat of this copy: "teacher" (courseware viewer), "student"
+    // (tutorlive) or "auditor" (auditlive, watches and listens only).
+    readonly property string seat: typeof liveRole === "undefined" ? "teacher" : liveRole
+    readonly property bool liveSeat: seat !== "teacher"
+    // Views that ask the teacher's seat to decide: a live seat never shows them.
+    readonly property var teacherOnlyCodes: ["4", "5", "8", "10", "11", "12", "14", "50"]
     // Where the link stands: connecting, entering, syncing, inclass, reconnecting, switching.
     property string connectionState: "connecting"
     property int openKey: 0               // toolbar key whose pop-over is open
@@ -323,6 +329,10 @@ Window {
             z: 50
             heightRates: root.ui
             activeKey: root.openKey
+            // A student draws, erases and undoes (while the teacher allows it);
+            // an auditor only looks at the line.
+            shownKeys: root.seat === "auditor" ? [6]
+                     : root.seat === "student" ? [1, 2, 6, 8] : [1, 2, 3, 4, 5, 6, 7, 8, 9]
             onSigSendFunctionKey: function(keys) { root.handleFunctionKey(keys) }
         }
 
@@ -351,7 +361,8 @@ Window {
             exerciseMode: root.exerciseMode
             // Usable once the pages are synchronised ("22" enables them too).
             pageButtonsEnabled: root.isSynFinished
-            canRequestPages: root.userType !== "TEA"
+            canRequestPages: root.userType !== "TEA" && root.seat !== "auditor"
+            canEditPages: !root.liveSeat
         }
 
         // ------------------------------------------------------------ video column
@@ -595,6 +606,10 @@ Window {
         // Once pushed out or leaving, the link's last words change nothing on screen.
         if (leaving || kickedOut)
             return { blocked: true }
+        if (liveSeat && teacherOnlyCodes.indexOf(code) >= 0)
+            return { blocked: true }
+        if (liveSeat && code === "65")
+            lessonEndTimer.start()
         followConnection(code)
         followMedia(code)
         return popupWidget.handlePrompt(code)
@@ -616,6 +631,14 @@ Window {
         interval: 5000
         onTriggered: root.leave()
     }
+    // A live seat shows the closing view for a while, then the program ends
+    // (the lobby refreshes its list when it does).
+    Timer {
+        id: lessonEndTimer
+        objectName: "lessonEndTimer"
+        interval: 5000
+        onTriggered: root.leave()
+    }
     // Leaves after the current handler has returned: leaving waits for the
     // media and the log upload, and the view that asked may change meanwhile.
     function leave() {
@@ -623,6 +646,7 @@ Window {
             return
         leaving = true
         kickedOutTimer.stop()
+        lessonEndTimer.stop()
         Qt.callLater(function() { root.trailBoard.leaveClassroom() })
     }
     function promptAction(action, code) {
