@@ -673,6 +673,12 @@ Window {
         case "kickedOut":
             kickedOut = true
             break
+        case "pageRight":
+            // The teacher's answer to the student's page request, or its end.
+            bottomBar.pageControlRequested = code === "70"
+            popupWidget.showToast(code === "70" ? qsTr("老师已同意你翻页")
+                                : code === "71" ? qsTr("老师拒绝了你的翻页申请") : qsTr("老师已收回翻页权限"))
+            break
         case "stayInclass":
             isStartLesson = false
             videoTools.lessonStarted = false

@@ -562,6 +562,9 @@ void TrailBoard::onSigEnterOrSync(int sync)
     case LinkLost:
     case LinkRetryingSlowly:
     case LinkUp:
+    case PageRightGranted:
+    case PageRightRefused:
+    case PageRightWithdrawn:
         emit sigPromptInterface(QString::number(sync));
         break;
     case SyncComplete:
