@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connection/sockethandler.h"
+#include "whiteboard/getoffsetimage.h"
 #include "whiteboard/trailboard.h"
 
 #include <QMouseEvent>
@@ -61,6 +62,19 @@ inline QVector<QPointF> line(QPointF from, QPointF to, int points)
     for (int i = 0; i < points; ++i)
         out << from + (to - from) * (double(i) / (points - 1));
     return out;
+}
+
+// The picture loader of an 800 x 600 board in a 1000 x 750 window.
+inline GetOffsetImage *newBoardImages(const QString &root, QObject *parent)
+{
+    auto *images = new GetOffsetImage(root, parent);
+    GetOffsetImage::ReferenceSizes sizes;
+    sizes.boardWidth = 800;
+    sizes.boardHeight = 600;
+    sizes.fullWidth = 1000;
+    sizes.fullHeight = 750;
+    images->setReferenceSizes(sizes);
+    return images;
 }
 
 } // namespace BoardDriver

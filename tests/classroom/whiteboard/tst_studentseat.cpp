@@ -57,13 +57,7 @@ private:
 
 void TstStudentSeat::initTestCase()
 {
-    m_images = new GetOffsetImage(m_root.path(), this);
-    GetOffsetImage::ReferenceSizes sizes;
-    sizes.boardWidth = 800;
-    sizes.boardHeight = 600;
-    sizes.fullWidth = 1000;
-    sizes.fullHeight = 750;
-    m_images->setReferenceSizes(sizes);
+    m_images = newBoardImages(m_root.path(), this);
     m_images->setImageHeight(600);
 }
 

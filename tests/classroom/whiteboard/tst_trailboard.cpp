@@ -53,13 +53,7 @@ private slots:
         StudentData::instance()->m_boardHeight = 600;
         StudentData::instance()->m_boardWidth = 800;
         StudentData::instance()->m_selfUser.id = QStringLiteral("1001");
-        m_images = new GetOffsetImage(m_root.path(), this);
-        GetOffsetImage::ReferenceSizes sizes;
-        sizes.boardWidth = 800;
-        sizes.boardHeight = 600;
-        sizes.fullWidth = 1000;
-        sizes.fullHeight = 750;
-        m_images->setReferenceSizes(sizes);
+        m_images = newBoardImages(m_root.path(), this);
     }
 
     void init()
