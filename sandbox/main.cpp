@@ -54,6 +54,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption launch(QStringLiteral("write-launch"), QStringLiteral("Write courware.ini for classroom into this directory."), QStringLiteral("dir"));
     const QCommandLineOption udpLaunch(QStringLiteral("launch-udp"), QStringLiteral("The launch file selects the UDP link."));
     const QCommandLineOption bot(QStringLiteral("bot"), QStringLiteral("Start the student bot in the demo room with this script."), QStringLiteral("script"));
+    const QCommandLineOption teacherBot(QStringLiteral("teacher-bot"),
+                                        QStringLiteral("Start the demo lesson's teacher in the demo room with this script."),
+                                        QStringLiteral("script"));
     const QCommandLineOption fault(QStringLiteral("fault"),
                                    QStringLiteral("Classroom fault, repeatable: drop-after=N, drop-every=N, split-lines=N, "
                                                   "ack-delay=MS, withhold-acks, duplicate."),
@@ -63,7 +66,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption control(QStringLiteral("control"), QStringLiteral("Read orders from standard input (start-class, supplier, history, members, relay...)."));
     const QCommandLineOption verbose(QStringLiteral("verbose"), QStringLiteral("Log request headers and answers too."));
     const QCommandLineOption latestVersion(QStringLiteral("latest-version"), QStringLiteral("Version code the update check reports, e.g. 40200; \"40200:force\" forces the update."), QStringLiteral("code"));
-    parser.addOptions({httpPort, tcpPort, udpPort, extra, syncBatch, environment, launch, udpLaunch, bot, fault, verbose, noTeacherMedia, supplierSwitch, latestVersion, control});
+    parser.addOptions({httpPort, tcpPort, udpPort, extra, syncBatch, environment, launch, udpLaunch, bot, teacherBot, fault, verbose, noTeacherMedia, supplierSwitch, latestVersion, control});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -156,18 +159,25 @@ int main(int argc, char *argv[])
         err << "sandbox: " << error << Qt::endl;
         return 1;
     }
-    if (parser.isSet(bot)) {
-        QFile script(parser.value(bot));
+    // The scripted members of the demo room: a student, the teacher, or both.
+    const auto startScripted = [&](const QCommandLineOption &option, bool teacher) {
+        if (!parser.isSet(option))
+            return true;
+        QFile script(parser.value(option));
         if (!script.open(QIODevice::ReadOnly)) {
             err << "sandbox: cannot read " << script.fileName() << Qt::endl;
-            return 1;
+            return false;
         }
         QStringList problems;
-        if (!sandbox.startBot(QString::fromUtf8(script.readAll()), &problems)) {
+        const QString text = QString::fromUtf8(script.readAll());
+        if (!(teacher ? sandbox.startTeacherBot(text, &problems) : sandbox.startBot(text, &problems))) {
             err << "sandbox: bad bot script: " << problems.join(QStringLiteral("; ")) << Qt::endl;
-            return 1;
+            return false;
         }
-    }
+        return true;
+    };
+    if (!startScripted(bot, false) || !startScripted(teacherBot, true))
+        return 1;
 
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) == 0) {
         std::signal(SIGTERM, onSignal);
