@@ -112,7 +112,7 @@ int main(int argc, char *argv[])
 
     app.setWindowIcon(QIcon(iconForTaskbarHeight(geometry.height() - screen->availableGeometry().height())));
 
-    UiDriver::startFromEnvironment();
+    UiDriver::startFromEnvironment(programName);
     QQmlApplicationEngine engine;
     DebugLog::trace(QStringLiteral("main:: initializeVideo"));
     OperationChannel::instance();
