@@ -1,5 +1,6 @@
 #include "liverole.h"
 
+#include "processglobals.h"
 #include "studentdata.h"
 
 namespace LiveRoles {
@@ -100,6 +101,9 @@ void takeSeat(LiveRole role, StudentData &data)
         self.microphone = QStringLiteral("0");
     }
     data.m_selfUser = self;
+    // The process-wide user id names this client in the media rooms: the
+    // auditor must not take the student's place there.
+    ProcessGlobals::instance().userId = self.id;
 }
 
 QString enterUserType(LiveRole role, const StudentData &data)

@@ -40,7 +40,8 @@ bool mayDrawNow(LiveRole role, const QString &ownBrushRight);
 // Takes the own seat in the launch context after the launch file is parsed:
 // the student is the lesson's first student (own id and type), the auditor
 // enters under the launch file's own (suffixed) id with the student's type.
-// The teacher's seat is left as parsing made it.
+// The own id is also the process-wide user id (the media rooms' uid). The
+// teacher's seat is left as parsing made it.
 void takeSeat(LiveRole role, StudentData &data);
 
 // The user type the enter request carries for the role.

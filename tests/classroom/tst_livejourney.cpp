@@ -82,20 +82,23 @@ private:
         }
         return count;
     }
-    QJsonArray roomHistory()
+    // One order to the sandbox and its answer (sandbox/sandboxcontrol.h).
+    QString control(const QString &order)
     {
         const int from = sandboxOutput().size();
-        m_sandbox.write("history\n");
+        m_sandbox.write(order.toUtf8() + '\n');
+        const QString prefix = QStringLiteral("CONTROL ") + order.section(QLatin1Char(' '), 0, 0) + QLatin1Char(' ');
         QString answer;
         QTest::qWaitFor([&] {
             const QStringList lines = sandboxOutput().mid(from).split(QLatin1Char('\n'));
             for (const QString &line : lines)
-                if (line.startsWith(QLatin1String("CONTROL history ")))
-                    answer = line.mid(16);
+                if (line.startsWith(prefix))
+                    answer = line.mid(prefix.size());
             return !answer.isEmpty();
         }, 5000);
-        return QJsonDocument::fromJson(answer.toUtf8()).array();
+        return answer;
     }
+    QJsonArray roomHistory() { return QJsonDocument::fromJson(control(QStringLiteral("history")).toUtf8()).array(); }
     int historyTrailsOf(const QString &sender)
     {
         int count = 0;
@@ -341,6 +344,19 @@ void TstLiveJourney::auditorWatchesWithoutTakingPart()
     QTest::qWait(1500);
     QCOMPARE(roomLines({QStringLiteral("ROOM << "), QStringLiteral("user=") + auditorId, QStringLiteral("[relay]")}), 0);
     QCOMPARE(historyTrailsOf(auditorId), 0);
+
+    // It watches and listens in the lesson's media room, and sends nothing
+    // there while the teacher's picture and tone flow.
+    QVERIFY2(QTest::qWaitFor([&] { return control(QStringLiteral("relay")).contains(QLatin1Char('"') + auditorId + QLatin1Char('"')); }, 20000),
+             qPrintable(control(QStringLiteral("relay"))));
+    const QString teacherId = QString::number(QJsonDocument::fromJson(text.left(text.indexOf("###"))).object()
+                                                  .value(QLatin1String("data")).toObject().value(QLatin1String("teacher")).toObject()
+                                                  .value(QLatin1String("teacherId")).toVariant().toLongLong());
+    const qint64 teacherBefore = control(QStringLiteral("media-from ") + teacherId).toLongLong();
+    QTest::qWait(2000);
+    QVERIFY(control(QStringLiteral("media-from ") + teacherId).toLongLong() > teacherBefore);
+    QCOMPARE(control(QStringLiteral("media-from ") + auditorId), QStringLiteral("0"));
+    screenshot(ui, QStringLiteral("watching"));
 }
 
 QTEST_MAIN(TstLiveJourney)

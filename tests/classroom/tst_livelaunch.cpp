@@ -1,4 +1,5 @@
 #include "shell/liverole.h"
+#include "shell/processglobals.h"
 #include "shell/studentdata.h"
 #include "startup.h"
 
@@ -130,6 +131,8 @@ void TstLiveLaunch::launchFiles()
     QCOMPARE(data.m_selfUser.id, seatId);
     QCOMPARE(data.m_selfUser.type, seatType);
     QCOMPARE(LiveRoles::enterUserType(r, data), enterType);
+    if (!seatId.isEmpty())
+        QCOMPARE(ProcessGlobals::instance().userId, seatId);
     if (r == LiveRole::Auditor) {
         QCOMPARE(data.m_selfUser.camera, QStringLiteral("0"));
         QCOMPARE(data.m_selfUser.microphone, QStringLiteral("0"));
