@@ -376,6 +376,7 @@ Window {
             board: root.trailBoard
             curriculum: curriculum
             heightRates: root.ui
+            canPublish: root.seat !== "auditor"
             onMediaPrompt: function(code) { root.handlePrompt(code) }
         }
 

@@ -330,8 +330,9 @@ void TstLiveJourney::auditorWatchesWithoutTakingPart()
     QVERIFY2(ui.waitVisible(QStringLiteral("topBar"), 20000), qPrintable(programLog(QStringLiteral("auditlive"))));
     QVERIFY2(waitForSandbox(QStringLiteral("user=%1 ").arg(auditorId) + QStringLiteral("lesson="), 20000),
              qPrintable(sandboxOutput().right(3000)));
-    // The auditor's layout: no drawing tools.
+    // The auditor's layout: no drawing tools, no camera or microphone buttons.
     QVERIFY(ui.value(QStringLiteral("find toolKey1")).endsWith(QLatin1String(" 0")));
+    QVERIFY(ui.value(QStringLiteral("find cameraButton")).endsWith(QLatin1String(" 0")));
 
     const QString picture = m_root.filePath(QStringLiteral("board.png"));
     QVERIFY(QTest::qWaitFor([&] { return teacherPixels(ui, picture) > 100; }, 20000));
