@@ -1,3 +1,4 @@
+#include "boardpixels.h"
 #include "classroomjourney.h"
 #include "uidriverclient.h"
 
@@ -150,22 +151,6 @@ private:
         }
         return count;
     }
-    // Pixels of the board in the teacher bot's colour (cc0000, allowing for smoothing).
-    static int teacherPixels(UiDriverClient &ui, const QString &file)
-    {
-        const QStringList box = ui.value(QStringLiteral("find trailBoard")).split(QLatin1Char(' '));
-        if (box.size() < 4 || !ui.ok(QStringLiteral("grab %1 trailBoard").arg(file)))
-            return -1;
-        const QImage board = QImage(file).copy(qRound(box.at(0).toDouble()), qRound(box.at(1).toDouble()),
-                                               qRound(box.at(2).toDouble()), qRound(box.at(3).toDouble()));
-        int count = 0;
-        for (int y = 0; y < board.height(); ++y)
-            for (int x = 0; x < board.width(); ++x) {
-                const QColor c = board.pixelColor(x, y);
-                count += c.red() > 150 && c.green() < 90 && c.blue() < 90;
-            }
-        return count;
-    }
     // A stroke across the middle of the board, in window coordinates.
     static bool strokeAcrossBoard(UiDriverClient &ui, double row)
     {
@@ -276,7 +261,7 @@ void TstLiveJourney::studentAttendsFromTheLobby()
     QVERIFY(tutorUi.value(QStringLiteral("find toolKey3")).endsWith(QLatin1String(" 0")));
     QVERIFY(tutorUi.value(QStringLiteral("find addPage")).endsWith(QLatin1String(" 0")));
     const QString picture = m_root.filePath(QStringLiteral("board.png"));
-    QVERIFY(QTest::qWaitFor([&] { return teacherPixels(tutorUi, picture) > 100; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return boardRedPixels(tutorUi, picture) > 100; }, 20000));
     screenshot(tutorUi, QStringLiteral("teacher-drew"));
 
     // Before the brush is lent, a stroke of the student goes nowhere.
@@ -335,7 +320,7 @@ void TstLiveJourney::auditorWatchesWithoutTakingPart()
     QVERIFY(ui.value(QStringLiteral("find cameraButton")).endsWith(QLatin1String(" 0")));
 
     const QString picture = m_root.filePath(QStringLiteral("board.png"));
-    QVERIFY(QTest::qWaitFor([&] { return teacherPixels(ui, picture) > 100; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return boardRedPixels(ui, picture) > 100; }, 20000));
     screenshot(ui, QStringLiteral("teacher-drew"));
 
     // Even with the brush lent to it, the auditor draws nothing and sends no command of its own.
