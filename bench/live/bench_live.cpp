@@ -18,6 +18,9 @@
 // launch file. Times are wall-clock (manual time), a few iterations each.
 namespace {
 
+// The scripted teacher's pen ("color 00aa00"): no colour of the demo room's own history.
+const QColor kTeacherPen(0x00, 0xaa, 0x00);
+
 class LiveRun
 {
 public:
@@ -86,8 +89,8 @@ public:
         m_tutor.start(binDir() + QStringLiteral("/tutorlive"), QStringList());
         return m_tutor.waitForStarted(5000) && ui.connectWithin(30000);
     }
-    // Board pixels in the teacher's red, or -1 while there is no board.
-    int redPixels() { return boardRedPixels(ui, m_root.filePath(QStringLiteral("board.png"))); }
+    // Board pixels in the teacher's pen colour, or -1 while there is no board.
+    int penPixels() { return boardPixelsOf(ui, m_root.filePath(QStringLiteral("board.png")), kTeacherPen); }
 
     UiDriverClient ui;
 
@@ -103,7 +106,7 @@ private:
 
 QString strokes(int count, int firstDelayMs, int gapMs)
 {
-    QString script = QStringLiteral("0 color cc0000\n");
+    QString script = QStringLiteral("0 color 00aa00\n");
     for (int i = 0; i < count; ++i) {
         const double y = 0.05 + 0.9 * (i % 90) / 90.0;
         script += QStringLiteral("%1 draw 0.10,%2 0.30,%3 0.50,%2 0.70,%3\n")
@@ -129,7 +132,7 @@ void BM_StartToHistoryOnBoard(benchmark::State &state)
         }
         // The last stroke of the history is the one farthest down its row cycle: wait until the
         // board holds red pixels, then until their count stops growing.
-        QTest::qWaitFor([&] { return run.redPixels() > 50; }, 30000);
+        QTest::qWaitFor([&] { return run.penPixels() > 50; }, 30000);
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
     }
 }
@@ -139,7 +142,7 @@ BENCHMARK(BM_StartToHistoryOnBoard)->Arg(500)->UseManualTime()->Iterations(3)->U
 void BM_TeacherStrokeToPixels(benchmark::State &state)
 {
     LiveRun run(QStringLiteral("0 await-peer\n1500 start-class\n") + strokes(60, 3000, 700));
-    if (!run.startTutorlive() || !QTest::qWaitFor([&] { return run.redPixels() >= 0; }, 30000)) {
+    if (!run.startTutorlive() || !QTest::qWaitFor([&] { return run.penPixels() >= 0; }, 30000)) {
         state.SkipWithError("tutorlive did not start");
         return;
     }
@@ -147,7 +150,7 @@ void BM_TeacherStrokeToPixels(benchmark::State &state)
     double pollNs = 0;
     for (auto _ : state) {
         // Wait for the next relayed stroke to the student, then for its pixels.
-        const int before = run.redPixels();
+        const int before = run.penPixels();
         const int relayedBefore = run.output().count(QStringLiteral("[relay]"));
         if (!QTest::qWaitFor([&] { return run.output().count(QStringLiteral("[relay]")) > relayedBefore + 1; }, 5000))
             break;
@@ -157,7 +160,7 @@ void BM_TeacherStrokeToPixels(benchmark::State &state)
         qint64 lastPollNs = 0;
         for (;;) {
             poll.start();
-            const bool shown = run.redPixels() > before;
+            const bool shown = run.penPixels() > before;
             lastPollNs = poll.nsecsElapsed();
             if (shown || timer.elapsed() >= 2000)
                 break;

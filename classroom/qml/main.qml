@@ -329,10 +329,11 @@ Window {
             z: 50
             heightRates: root.ui
             activeKey: root.openKey
-            // A student draws, erases and undoes (while the teacher allows it);
-            // an auditor only looks at the line.
+            // A student draws, erases and undoes while the teacher lends the
+            // brush (the tools show only then); an auditor only looks at the line.
             shownKeys: root.seat === "auditor" ? [6]
-                     : root.seat === "student" ? [1, 2, 6, 8] : [1, 2, 3, 4, 5, 6, 7, 8, 9]
+                     : root.seat === "student" ? (root.trailBoard && root.trailBoard.canDraw ? [1, 2, 6, 8] : [6])
+                     : [1, 2, 3, 4, 5, 6, 7, 8, 9]
             onSigSendFunctionKey: function(keys) { root.handleFunctionKey(keys) }
         }
 

@@ -21,6 +21,9 @@
 // real lobby, and the real tutorlive that the lobby starts when the student
 // presses "进入教室"; and auditlive watching the same kind of lesson. Driven
 // through the windows only.
+// The scripted teacher's pen ("color 00aa00"): no colour of the demo room's own history.
+const QColor kTeacherPen(0x00, 0xaa, 0x00);
+
 class TstLiveJourney : public QObject
 {
     Q_OBJECT
@@ -214,7 +217,7 @@ void TstLiveJourney::studentAttendsFromTheLobby()
     // lends the brush; later the lesson ends.
     QVERIFY(startSandbox(QStringLiteral("0 await-peer\n"
                                         "1000 start-class\n"
-                                        "0 color cc0000\n"
+                                        "0 color 00aa00\n"
                                         "500 draw 0.10,0.20 0.25,0.24 0.40,0.22 0.55,0.28 0.70,0.24\n"
                                         "6000 brush 1\n"
                                         "12000 finish-class\n")));
@@ -256,13 +259,15 @@ void TstLiveJourney::studentAttendsFromTheLobby()
     QVERIFY(QFile::exists(tempDir() + QStringLiteral("/stutemp.ini")));
     QVERIFY2(waitForSandbox(QStringLiteral("user=%1 lesson=%2 [enter]").arg(studentId, lessonId), 20000),
              qPrintable(sandboxOutput().right(3000)));
-    // The student's layout: pen and undo, none of the teacher's tools.
-    QVERIFY(tutorUi.waitVisible(QStringLiteral("toolKey1")));
+    // The student's layout: none of the teacher's tools, and no pen until the brush is lent.
+    QVERIFY(tutorUi.waitVisible(QStringLiteral("toolKey6")));
+    QVERIFY(tutorUi.value(QStringLiteral("find toolKey1")).endsWith(QLatin1String(" 0")));
     QVERIFY(tutorUi.value(QStringLiteral("find toolKey3")).endsWith(QLatin1String(" 0")));
     QVERIFY(tutorUi.value(QStringLiteral("find addPage")).endsWith(QLatin1String(" 0")));
     const QString picture = m_root.filePath(QStringLiteral("board.png"));
-    QVERIFY(QTest::qWaitFor([&] { return boardRedPixels(tutorUi, picture) > 100; }, 20000));
+    const bool teacherDrew = QTest::qWaitFor([&] { return boardPixelsOf(tutorUi, picture, kTeacherPen) > 100; }, 20000);
     screenshot(tutorUi, QStringLiteral("teacher-drew"));
+    QVERIFY(teacherDrew);
 
     // Before the brush is lent, a stroke of the student goes nowhere.
     QCOMPARE(tutorUi.value(QStringLiteral("prop trailBoard canDraw")), QStringLiteral("false"));
@@ -272,6 +277,8 @@ void TstLiveJourney::studentAttendsFromTheLobby()
 
     // With the brush, the stroke reaches the room's history.
     QVERIFY(QTest::qWaitFor([&] { return tutorUi.value(QStringLiteral("prop trailBoard canDraw")) == QLatin1String("true"); }, 20000));
+    QVERIFY(tutorUi.waitVisible(QStringLiteral("toolKey1")));
+    QVERIFY(tutorUi.value(QStringLiteral("find toolKey3")).endsWith(QLatin1String(" 0")));
     QVERIFY(strokeAcrossBoard(tutorUi, 0.7));
     QVERIFY(QTest::qWaitFor([&] { return historyTrailsOf(studentId) > 0; }, 10000));
     screenshot(tutorUi, QStringLiteral("student-drew"));
@@ -289,7 +296,7 @@ void TstLiveJourney::auditorWatchesWithoutTakingPart()
     QVERIFY(install());
     QVERIFY(startSandbox(QStringLiteral("0 await-peer\n"
                                         "1000 start-class\n"
-                                        "0 color cc0000\n"
+                                        "0 color 00aa00\n"
                                         "500 draw 0.10,0.20 0.25,0.24 0.40,0.22 0.55,0.28 0.70,0.24\n"
                                         "500 brush 1\n")));
     // The launch file the lobby writes for another user: the suffixed id.
@@ -320,7 +327,7 @@ void TstLiveJourney::auditorWatchesWithoutTakingPart()
     QVERIFY(ui.value(QStringLiteral("find cameraButton")).endsWith(QLatin1String(" 0")));
 
     const QString picture = m_root.filePath(QStringLiteral("board.png"));
-    QVERIFY(QTest::qWaitFor([&] { return boardRedPixels(ui, picture) > 100; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return boardPixelsOf(ui, picture, kTeacherPen) > 100; }, 20000));
     screenshot(ui, QStringLiteral("teacher-drew"));
 
     // Even with the brush lent to it, the auditor draws nothing and sends no command of its own.
