@@ -132,8 +132,9 @@ void BM_StartToHistoryOnBoard(benchmark::State &state)
         }
         // The last stroke of the history is the one farthest down its row cycle: wait until the
         // board holds red pixels, then until their count stops growing.
-        QTest::qWaitFor([&] { return run.penPixels() > 50; }, 30000);
+        const bool shown = QTest::qWaitFor([&] { return run.penPixels() > 50; }, 30000);
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        fprintf(stderr, "BM_StartToHistoryOnBoard: %s after %lld ms\n", shown ? "shown" : "NOT shown", timer.elapsed());
     }
 }
 BENCHMARK(BM_StartToHistoryOnBoard)->Arg(500)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
