@@ -46,6 +46,8 @@ Window {
     // (tutorlive) or "auditor" (auditlive, watches and listens only).
     readonly property string seat: typeof liveRole === "undefined" ? "teacher" : liveRole
     readonly property bool liveSeat: seat !== "teacher"
+    // A live seat's page right, as the teacher last answered ("70" granted).
+    property bool hasPageRight: false
     // Views that ask the teacher's seat to decide: a live seat never shows them.
     readonly property var teacherOnlyCodes: ["4", "5", "8", "10", "11", "12", "14", "50"]
     // Where the link stands: connecting, entering, syncing, inclass, reconnecting, switching.
@@ -364,6 +366,7 @@ Window {
             pageButtonsEnabled: root.isSynFinished
             canRequestPages: root.userType !== "TEA" && root.seat !== "auditor"
             canEditPages: !root.liveSeat
+            canTurnPages: !root.liveSeat || root.hasPageRight
         }
 
         // ------------------------------------------------------------ video column
@@ -678,6 +681,7 @@ Window {
         case "pageRight":
             // The teacher's answer to the student's page request, or its end.
             bottomBar.pageControlRequested = code === "70"
+            hasPageRight = code === "70"
             popupWidget.showToast(code === "70" ? qsTr("老师已同意你翻页")
                                 : code === "71" ? qsTr("老师拒绝了你的翻页申请") : qsTr("老师已收回翻页权限"))
             break

@@ -264,6 +264,8 @@ void TstLiveJourney::studentAttendsFromTheLobby()
     QVERIFY(tutorUi.value(QStringLiteral("find toolKey1")).endsWith(QLatin1String(" 0")));
     QVERIFY(tutorUi.value(QStringLiteral("find toolKey3")).endsWith(QLatin1String(" 0")));
     QVERIFY(tutorUi.value(QStringLiteral("find addPage")).endsWith(QLatin1String(" 0")));
+    // Turning pages moves everyone's page: not without the teacher's page right.
+    QCOMPARE(tutorUi.value(QStringLiteral("prop bottomToolbars turnEnabled")), QStringLiteral("false"));
     const QString picture = m_root.filePath(QStringLiteral("board.png"));
     const bool teacherDrew = QTest::qWaitFor([&] { return boardPixelsOf(tutorUi, picture, kTeacherPen) > 100; }, 20000);
     screenshot(tutorUi, QStringLiteral("teacher-drew"));
