@@ -48,6 +48,8 @@ Window {
     readonly property bool liveSeat: seat !== "teacher"
     // A live seat's page right, as the teacher last answered ("70" granted).
     property bool hasPageRight: false
+    // The teacher has ended the lesson ("65").
+    property bool lessonOver: false
     // Views that ask the teacher's seat to decide: a live seat never shows them.
     readonly property var teacherOnlyCodes: ["4", "5", "8", "10", "11", "12", "14", "50"]
     // Where the link stands: connecting, entering, syncing, inclass, reconnecting, switching.
@@ -235,7 +237,7 @@ Window {
         case "connecting": return qsTr("正在连接")
         case "entering": return qsTr("正在进入教室")
         case "syncing": return qsTr("正在同步")
-        case "inclass": return root.isStartLesson ? qsTr("上课中") : qsTr("已进入教室")
+        case "inclass": return root.lessonOver ? qsTr("已下课") : root.isStartLesson ? qsTr("上课中") : qsTr("已进入教室")
         case "reconnecting": return qsTr("正在重新连接")
         case "switching": return qsTr("正在切换线路")
         }
@@ -613,6 +615,8 @@ Window {
             return { blocked: true }
         if (liveSeat && teacherOnlyCodes.indexOf(code) >= 0)
             return { blocked: true }
+        if (code === "65")
+            lessonOver = true
         if (liveSeat && code === "65")
             lessonEndTimer.start()
         followConnection(code)
