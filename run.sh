@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, then starts the product against the local
-# sandbox: the sandbox (web service and classroom server with a student bot),
-# then `lobby` and the demo lesson's `classroom`. Closing lobby stops the rest.
+# sandbox: the sandbox (web service and classroom server with the demo lesson's
+# scripted teacher), then `lobby`: sign in and press "进入教室" to attend the
+# live lesson in `tutorlive`. Closing lobby stops the rest.
 # With no display it runs under Xvfb, writes screenshots and stops by itself.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -46,7 +47,7 @@ export QIRO_LOOPBACK_ONLY=1
 "$bin/sandbox" --tcp-port 5122 --udp-port 5120 \
     --write-environment "$bin/Dazod.dll" --write-launch "$tempdir" \
     --extra-address 127.0.0.2 --extra-address 127.0.0.3 \
-    --bot "$root/sandbox/demo-bot.txt" --supplier-switch 60 >"$logdir/sandbox.log" 2>&1 &
+    --teacher-bot "$root/sandbox/demo-teacher.txt" --supplier-switch 60 >"$logdir/sandbox.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 50); do grep -q "SANDBOX READY" "$logdir/sandbox.log" && break; sleep 0.2; done
 grep "SANDBOX READY" "$logdir/sandbox.log" || { cat "$logdir/sandbox.log"; exit 1; }
@@ -61,15 +62,17 @@ if [ "$headless" = 1 ]; then
     import -window root "$root/build/screenshot-lobby.png"
 fi
 
-"$bin/classroom" >"$logdir/classroom.out" 2>&1 &
-pids+=($!)
-
 if [ "$headless" = 1 ]; then
-    sleep 10
-    import -window root "$root/build/screenshot-classroom.png"
+    # Without anyone to press "进入教室", the live classroom starts on the
+    # launch file the lobby would write (the sandbox wrote it).
+    cp "$tempdir/courware.ini" "$tempdir/stutemp.ini"
+    "$bin/tutorlive" >"$logdir/tutorlive.out" 2>&1 &
+    pids+=($!)
+    sleep 12
+    import -window root "$root/build/screenshot-tutorlive.png"
     echo "No display: ran under Xvfb. Screenshots:"
     echo "  $root/build/screenshot-lobby.png"
-    echo "  $root/build/screenshot-classroom.png"
+    echo "  $root/build/screenshot-tutorlive.png"
     exit 0
 fi
 wait "$lobby"

@@ -8,6 +8,7 @@
 #include "programinfo.h"
 #include "uidriver/uidriver.h"
 #include "qmltypes.h"
+#include "shell/liverole.h"
 #include "shell/processglobals.h"
 #include "shell/studentdata.h"
 #include "shell/temporaryparameter.h"
@@ -65,20 +66,41 @@ int main(int argc, char *argv[])
     data->m_exePath = Platform::programPath();
     data->m_exeName = Platform::programFileName();
 
-    SingleInstanceGuard guard(QStringLiteral("classroom"));
+    // One program, three seats: its name says which (tutorlive, auditlive,
+    // or the courseware viewer in the teacher's seat).
+    const LiveRole role = LiveRoles::fromProgramName(data->m_exeName);
+    ProcessGlobals::instance().role = role;
+    const QString programName = LiveRoles::programName(role);
+    const QString launchFileName = LiveRoles::launchFileName(role);
+
+    SingleInstanceGuard guard(programName);
     if (!guard.tryAcquire()) {
-        qDebug() << "classroom has already been running, please exit and run again.";
+        qDebug().noquote() << programName << "has already been running, please exit and run again.";
         return 0;
     }
 
-    const Startup::LaunchFile launch = Startup::readLaunchFile(Platform::tempDirectory());
-    if (launch.status != Startup::LaunchFileStatus::Ok)
+    const Startup::LaunchFile launch = Startup::readLaunchFile(Platform::tempDirectory(), launchFileName);
+    if (launch.status != Startup::LaunchFileStatus::Ok) {
+        if (role != LiveRole::Teacher) {
+            qCritical().noquote() << QStringLiteral("%1: the launch file %2 cannot be read; enter the classroom again from the lobby.")
+                                         .arg(programName, launch.path);
+            return 1;
+        }
         return 0;
+    }
 
     ResetIpSettingFile resetIpSettingFile;
     resetIpSettingFile.fetchServerList(launch.text);
 
     data->parse(launch.text);
+    LiveRoles::takeSeat(role, *data);
+    if (role != LiveRole::Teacher) {
+        const QString problem = Startup::liveLaunchProblem(launchFileName, *data);
+        if (!problem.isEmpty()) {
+            qCritical().noquote() << problem;
+            return 1;
+        }
+    }
     TemporaryParameter::instance()->updateFirstStudent(*data);
 
     DebugLog::UploadSettings upload;
@@ -111,7 +133,7 @@ int main(int argc, char *argv[])
 
     app.setWindowIcon(QIcon(iconForTaskbarHeight(geometry.height() - screen->availableGeometry().height())));
 
-    UiDriver::startFromEnvironment();
+    UiDriver::startFromEnvironment(programName);
     QQmlApplicationEngine engine;
     DebugLog::trace(QStringLiteral("main:: initializeVideo"));
     OperationChannel::instance();

@@ -11,7 +11,7 @@
 
 namespace Startup {
 
-LaunchFile readLaunchFile(const QString &directory)
+LaunchFile readLaunchFile(const QString &directory, const QString &fileName)
 {
     // Written before the log file is open: these reach only the debug output.
     const QMessageLogger log("..\\classroom\\main", __LINE__, "main");
@@ -22,7 +22,7 @@ LaunchFile readLaunchFile(const QString &directory)
         log.debug().noquote() << QStringLiteral("Dir: %1 does not existed").arg(directory);
         return result;
     }
-    result.path = QDir(directory).filePath(QStringLiteral("courware.ini"));
+    result.path = QDir(directory).filePath(fileName);
     QFile file(result.path);
     if (!file.exists()) {
         result.status = LaunchFileStatus::NoFile;
@@ -42,6 +42,27 @@ LaunchFile readLaunchFile(const QString &directory)
     }
     result.status = LaunchFileStatus::Ok;
     return result;
+}
+
+QString liveLaunchProblem(const QString &fileName, const StudentData &data)
+{
+    const auto problem = [&fileName](const QString &what) {
+        return QStringLiteral("%1: %2, the lesson cannot be entered. Please enter the classroom again from the lobby.")
+            .arg(fileName, what);
+    };
+    if (data.m_launchUserId.isEmpty())
+        return problem(QStringLiteral("no user id (the file is not a launch file of the lobby)"));
+    if (data.m_address.isEmpty())
+        return problem(QStringLiteral("no classroom server address"));
+    if (data.m_port <= 0 || data.m_port > 65535)
+        return problem(QStringLiteral("no valid classroom server port"));
+    if (data.m_lessonId.isEmpty() || data.m_lessonId == QLatin1String("0"))
+        return problem(QStringLiteral("no lesson"));
+    if (data.m_students.isEmpty() || data.m_students.constFirst().id.isEmpty())
+        return problem(QStringLiteral("no student in the lesson"));
+    if (data.m_selfUser.id.isEmpty())
+        return problem(QStringLiteral("no own seat in the room"));
+    return QString();
 }
 
 QString logIdentifyingName()

@@ -41,6 +41,8 @@ void prepareClassroomWindow(QQmlApplicationEngine &engine, const WindowLayout &l
     context->setContextProperty(QStringLiteral("rightWidthY"), l.rightWidthY);
     context->setContextProperty(QStringLiteral("lessonIsFinished"), lessonIsFinished);
     context->setContextProperty(QStringLiteral("currentIsOldVersion"), ProcessGlobals::instance().currentIsOldVersion);
+    // "teacher" (courseware viewer), "student" (tutorlive) or "auditor" (auditlive).
+    context->setContextProperty(QStringLiteral("liveRole"), LiveRoles::qmlName(ProcessGlobals::instance().role));
 
     GetOffsetImage *offsetImage = GetOffsetImage::instance();
     context->setContextProperty(QStringLiteral("getOffSetImage"), offsetImage);

@@ -9,7 +9,8 @@ QList<BotAction> parse(const QString &text, QStringList *errors)
     static const QStringList verbs{QStringLiteral("draw"), QStringLiteral("color"), QStringLiteral("goto"),
                                    QStringLiteral("insert"), QStringLiteral("clear"), QStringLiteral("undo"),
                                    QStringLiteral("request-page"), QStringLiteral("send"), QStringLiteral("exit"),
-                                   QStringLiteral("await-peer")};
+                                   QStringLiteral("await-peer"), QStringLiteral("start-class"), QStringLiteral("brush"),
+                                   QStringLiteral("finish-class")};
     static const QRegularExpression point(QStringLiteral("^-?\\d*\\.?\\d+,-?\\d*\\.?\\d+$"));
     static const QRegularExpression colour(QStringLiteral("^[0-9a-fA-F]{6}$"));
     QList<BotAction> actions;
@@ -63,6 +64,10 @@ QList<BotAction> parse(const QString &text, QStringList *errors)
                 fail(QStringLiteral("goto needs a page number"));
                 continue;
             }
+        } else if (action.verb == QLatin1String("brush")
+                   && !(action.args.size() == 1 && (action.args.at(0) == QLatin1String("0") || action.args.at(0) == QLatin1String("1")))) {
+            fail(QStringLiteral("brush needs 1 (grant) or 0 (withdraw)"));
+            continue;
         } else if (action.verb == QLatin1String("send") && action.rest.isEmpty()) {
             fail(QStringLiteral("send needs a command body"));
             continue;

@@ -17,6 +17,10 @@
 //   0    send {"domain":"draw",...}            any command body, sent as it is
 //   0    await-peer                            wait until someone else is in the room
 //   2000 exit                                  leave the room and close the link
+// and for a bot in the teacher's seat:
+//   0    start-class                           start the lesson
+//   0    brush 1                               grant (1) or withdraw (0) the brush to the first peer
+//   0    finish-class                          finish the lesson
 struct BotAction
 {
     int line = 0;

@@ -61,6 +61,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption launch(QStringLiteral("write-launch"), QStringLiteral("Write courware.ini for classroom into this directory."), QStringLiteral("dir"));
     const QCommandLineOption udpLaunch(QStringLiteral("launch-udp"), QStringLiteral("The launch file selects the UDP link."));
     const QCommandLineOption bot(QStringLiteral("bot"), QStringLiteral("Start the student bot in the demo room with this script."), QStringLiteral("script"));
+    const QCommandLineOption teacherBot(QStringLiteral("teacher-bot"),
+                                        QStringLiteral("Start the demo lesson's teacher in the demo room with this script."),
+                                        QStringLiteral("script"));
     const QCommandLineOption fault(QStringLiteral("fault"),
                                    QStringLiteral("Classroom fault, repeatable: drop-after=N, drop-every=N, split-lines=N, "
                                                   "ack-delay=MS, withhold-acks, duplicate."),
@@ -75,7 +78,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption inProgress(QStringLiteral("lesson-in-progress"),
                                         QStringLiteral("The demo lesson has started and holds this many red strokes on this many pages, e.g. 500x3."),
                                         QStringLiteral("strokes>x<pages"));
-    parser.addOptions({httpPort, tcpPort, udpPort, extra, syncBatch, environment, launch, udpLaunch, bot, fault, verbose, noTeacherMedia, supplierSwitch, latestVersion, hostile, refuse, control, inProgress});
+    parser.addOptions({httpPort, tcpPort, udpPort, extra, syncBatch, environment, launch, udpLaunch, bot, teacherBot, fault, verbose, noTeacherMedia, supplierSwitch, latestVersion, hostile, refuse, control, inProgress});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -207,18 +210,25 @@ int main(int argc, char *argv[])
         err << "sandbox: " << error << Qt::endl;
         return 1;
     }
-    if (parser.isSet(bot)) {
-        QFile script(parser.value(bot));
+    // The scripted members of the demo room: a student, the teacher, or both.
+    const auto startScripted = [&](const QCommandLineOption &option, bool teacher) {
+        if (!parser.isSet(option))
+            return true;
+        QFile script(parser.value(option));
         if (!script.open(QIODevice::ReadOnly)) {
             err << "sandbox: cannot read " << script.fileName() << Qt::endl;
-            return 1;
+            return false;
         }
         QStringList problems;
-        if (!sandbox.startBot(QString::fromUtf8(script.readAll()), &problems)) {
+        const QString text = QString::fromUtf8(script.readAll());
+        if (!(teacher ? sandbox.startTeacherBot(text, &problems) : sandbox.startBot(text, &problems))) {
             err << "sandbox: bad bot script: " << problems.join(QStringLiteral("; ")) << Qt::endl;
-            return 1;
+            return false;
         }
-    }
+        return true;
+    };
+    if (!startScripted(bot, false) || !startScripted(teacherBot, true))
+        return 1;
 
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) == 0) {
         std::signal(SIGTERM, onSignal);

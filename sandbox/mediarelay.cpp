@@ -77,6 +77,12 @@ QList<QByteArray> MediaRelay::rooms() const
     return m_core.rooms();
 }
 
+quint64 MediaRelay::mediaFrom(quint32 uid) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_core.mediaFrom(uid);
+}
+
 MediaRelayCore::Counters MediaRelay::counters() const
 {
     QMutexLocker lock(&m_mutex);

@@ -29,6 +29,7 @@ public:
     QList<quint32> members(const QByteArray &room) const;
     QList<QByteArray> rooms() const;
     MediaRelayCore::Counters counters() const;
+    quint64 mediaFrom(quint32 uid) const;
 
 private:
     void onReadyRead();

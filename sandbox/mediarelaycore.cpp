@@ -94,6 +94,7 @@ QVector<MediaRelayCore::Outgoing> MediaRelayCore::handle(const char *data, int s
             leave(from.key(), out);
         break;
     case Type::Media: {
+        ++m_mediaBySender[packet->uid];
         auto it = m_members.find(from.key());
         if (it == m_members.end() || it->room != packet->room || it->uid != packet->uid)
             break; // only members send into their own room

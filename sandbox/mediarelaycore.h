@@ -48,6 +48,8 @@ public:
     QList<quint32> members(const QByteArray &room) const;
     QList<QByteArray> rooms() const;
     Counters counters() const { return m_counters; }
+    // Media datagrams that named this uid as their sender (members or not).
+    quint64 mediaFrom(quint32 uid) const { return m_mediaBySender.value(uid); }
 
 private:
     struct Member
@@ -68,4 +70,5 @@ private:
     quint64 m_probeCounter = 0;
     quint64 m_mediaCounter = 0;
     Counters m_counters;
+    QHash<quint32, quint64> m_mediaBySender;
 };

@@ -196,7 +196,18 @@ bool Sandbox::writeLaunch(const QString &dir, QString *error, int socketFlag) co
 
 StudentBot *Sandbox::startBot(const QString &scriptText, QStringList *errors)
 {
-    auto *bot = new StudentBot(m_data->account().userId, m_data->demoLesson().lessonId, this);
+    return startMemberBot(new StudentBot(m_data->account().userId, m_data->demoLesson().lessonId, this), scriptText, errors);
+}
+
+StudentBot *Sandbox::startTeacherBot(const QString &scriptText, QStringList *errors)
+{
+    auto *bot = new StudentBot(m_data->teacher().teacherId, m_data->demoLesson().lessonId, this);
+    bot->setSeat(QStringLiteral("teacher"), QStringLiteral("T"));
+    return startMemberBot(bot, scriptText, errors);
+}
+
+StudentBot *Sandbox::startMemberBot(StudentBot *bot, const QString &scriptText, QStringList *errors)
+{
     if (!bot->setScript(scriptText, errors)) {
         delete bot;
         return nullptr;

@@ -61,8 +61,11 @@ public:
 
     // A student bot in the demo room, connected to the first listener.
     StudentBot *startBot(const QString &scriptText, QStringList *errors = nullptr);
+    // The demo lesson's teacher as a scripted member of the room.
+    StudentBot *startTeacherBot(const QString &scriptText, QStringList *errors = nullptr);
 
 private:
+    StudentBot *startMemberBot(StudentBot *bot, const QString &scriptText, QStringList *errors);
     void publishServerList();
     bool startMedia(bool withTeacher);
 

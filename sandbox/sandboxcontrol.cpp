@@ -88,6 +88,9 @@ QString SandboxControl::execute(const QString &line)
     }
     if (order == QLatin1String("members"))
         return compact(QJsonArray::fromStringList(room->members(lesson)));
+    // "media-from <uid>": how many media datagrams that uid sent to the relay.
+    if (order == QLatin1String("media-from") && words.size() == 2)
+        return QString::number(m_sandbox->mediaRelay()->mediaFrom(words.at(1).toUInt()));
     if (order == QLatin1String("relay")) {
         QJsonObject rooms;
         for (const QByteArray &name : m_sandbox->mediaRelay()->rooms()) {

@@ -17,6 +17,7 @@ class QSocketNotifier;
 //   history [lesson]          the room's history: [{"sender","body"}] on one line
 //   members [lesson]          the room's members: [ids]
 //   relay                     the media relay's rooms: {"room":[uids]}
+//   media-from <uid>          how many media datagrams that uid sent to the relay
 //
 // The lesson defaults to the demo lesson. Unknown orders answer "error".
 class SandboxControl : public QObject

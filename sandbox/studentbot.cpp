@@ -23,9 +23,9 @@ StudentBot::StudentBot(const QString &userId, const QString &lessonId, QObject *
         m_entered = false;
         m_waitingAck = false;
         const QJsonObject content{{QStringLiteral("flag"), QStringLiteral("N")},
-                                  {QStringLiteral("plat"), QStringLiteral("S")},
+                                  {QStringLiteral("plat"), m_plat},
                                   {QStringLiteral("userId"), m_userId},
-                                  {QStringLiteral("userType"), QStringLiteral("student")},
+                                  {QStringLiteral("userType"), m_userType},
                                   {QStringLiteral("lessonId"), m_lessonId},
                                   {QStringLiteral("appSource"), QStringLiteral("QIRO")}};
         const QJsonObject enter{{QStringLiteral("command"), QStringLiteral("enterRoom")},
@@ -59,6 +59,12 @@ void StudentBot::disconnectFromServer()
 {
     m_scriptTimer->stop();
     m_socket->disconnectFromHost();
+}
+
+void StudentBot::setSeat(const QString &userType, const QString &plat)
+{
+    m_userType = userType;
+    m_plat = plat;
 }
 
 void StudentBot::sendCommand(const QString &body)
@@ -169,7 +175,12 @@ void StudentBot::pump()
         return;
     ++m_counter;
     m_waitingAck = true;
-    sendNow(QString::number(m_counter), m_queue.takeFirst(), false);
+    // A system command ("SYSTEM{...}") keeps its marker in the envelope.
+    QString body = m_queue.takeFirst();
+    const bool system = body.startsWith(QLatin1String("SYSTEM"));
+    if (system)
+        body.remove(0, 6);
+    sendNow(QString::number(m_counter), body, system);
 }
 
 void StudentBot::addPeer(const QString &userId)
@@ -218,6 +229,19 @@ void StudentBot::perform(const BotAction &action)
         sendCommand(CommandText::simple(QStringLiteral("draw"), QStringLiteral("undo"), QStringLiteral("pageIndex"), page));
     } else if (action.verb == QLatin1String("request-page")) {
         sendCommand(QStringLiteral("{\"domain\":\"auth\",\"command\":\"gotoPageRequest\",\"content\":{\"userId\":\"%1\",\"auth\":\"1\"}}").arg(m_userId));
+    } else if (action.verb == QLatin1String("start-class")) {
+        sendCommand(QStringLiteral("SYSTEM{\"command\":\"startClass\",\"content\":{\"videoType\":\"1\",\"supplier\":\"1\","
+                                   "\"audioName\":\"shengwang\"},\"domain\":\"system\"}"));
+    } else if (action.verb == QLatin1String("brush")) {
+        if (m_peers.isEmpty()) {
+            qDebug().noquote() << "StudentBot: nobody to give the brush to";
+            return;
+        }
+        sendCommand(QStringLiteral("{\"domain\":\"auth\",\"command\":\"control\",\"content\":{\"userId\":\"%1\",\"auth\":\"%2\"}}")
+                        .arg(m_peers.constFirst(), action.args.at(0)));
+    } else if (action.verb == QLatin1String("finish-class")) {
+        // As the classroom sends it: unnumbered.
+        sendNow(QStringLiteral("0"), QStringLiteral("{\"command\":\"finishClass\",\"domain\":\"control\"}"), false);
     } else if (action.verb == QLatin1String("send")) {
         sendCommand(action.rest);
     } else if (action.verb == QLatin1String("exit")) {

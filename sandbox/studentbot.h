@@ -10,7 +10,7 @@
 class QTcpSocket;
 class QTimer;
 
-// A scripted student that joins a room over TCP like a real client: it
+// A scripted member (a student, or the teacher) that joins a room over TCP like a real client: it
 // enters, synchronises until "complete", asks for the online state, then
 // plays its script, sending one numbered command at a time and waiting for
 // each acknowledgement. It acknowledges every numbered server message.
@@ -20,6 +20,10 @@ class StudentBot : public QObject
 public:
     explicit StudentBot(const QString &userId, const QString &lessonId, QObject *parent = nullptr);
     ~StudentBot() override;
+
+    // The seat the enter request names: "student"/"S" unless set (a bot in
+    // the teacher's seat enters as "teacher"/"T").
+    void setSeat(const QString &userType, const QString &plat);
 
     // Parses the script; false (with errors) when a line is wrong.
     bool setScript(const QString &scriptText, QStringList *errors = nullptr);
@@ -54,6 +58,8 @@ private:
 
     QString m_userId;
     QString m_lessonId;
+    QString m_userType = QStringLiteral("student");
+    QString m_plat = QStringLiteral("S");
     QTcpSocket *m_socket;
     QTimer *m_scriptTimer;
     WireCodec::LineSplitter m_splitter;

@@ -56,8 +56,9 @@ QByteArray encodeUdpRecord(const QString &message, const QByteArray &key = defau
 // every "}viz__viz" removed, then the "userId"/"lessonId" keys appended.
 QString appendIdSuffix(const QString &message, const QString &userId, const QString &lessonId);
 // The enter request gets "flag", "logTime", "plat" and "userName" at the start
-// of its first "content" object; other messages are returned unchanged.
+// of its first "content" object; other messages are returned unchanged. The
+// platform letter is "T" for the teacher's seat, "S" for a student's account.
 QString rewriteEnterRoom(const QString &message, const QString &flag, const QString &logTime,
-                         const QString &userName);
+                         const QString &userName, const QString &plat = QStringLiteral("T"));
 
 } // namespace LinkCodec

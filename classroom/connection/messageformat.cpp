@@ -80,7 +80,7 @@ QString enterRequest(const EnterFields &f)
         // One pass over all eleven fields: a second arg() call would take a
         // "%2C" inside an earlier value for a placeholder.
         .arg(JsonText::escaped(f.appVersion), JsonText::escaped(f.md5Pwd), JsonText::escaped(f.userId),
-             QStringLiteral("teacher"), JsonText::escaped(f.sysInfo), JsonText::escaped(f.phone),
+             JsonText::escaped(f.userType), JsonText::escaped(f.sysInfo), JsonText::escaped(f.phone),
              JsonText::escaped(f.lessonId), JsonText::escaped(f.deviceInfo), JsonText::escaped(f.lat),
              JsonText::escaped(f.lng), JsonText::escaped(f.netType));
 }

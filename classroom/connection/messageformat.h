@@ -51,6 +51,7 @@ struct EnterFields
     QString lat;
     QString lng;
     QString netType;   // "3" wireless, "4" otherwise
+    QString userType = QStringLiteral("teacher");  // the seat: "teacher" or the student's type
 };
 QString enterRequest(const EnterFields &fields);
 // "3" when the name of the first running non-loopback interface contains

@@ -2,6 +2,7 @@
 
 #include "classstartgate.h"
 #include "linkcodec.h"
+#include "shell/processglobals.h"
 #include "messageformat.h"
 #include "shell/studentdata.h"
 #include "shell/temporaryparameter.h"
@@ -85,6 +86,7 @@ SocketHandler::SocketHandler(StudentData *data, TemporaryParameter *params, cons
     fields.lat = m_data->m_lat;
     fields.lng = m_data->m_lng;
     fields.netType = MessageFormat::networkType();
+    fields.userType = LiveRoles::enterUserType(ProcessGlobals::instance().role, *m_data);
     m_enterRequest = MessageFormat::enterRequest(fields);
     m_params->m_enterRoomRequest = m_enterRequest;
 

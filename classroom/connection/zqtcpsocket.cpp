@@ -1,5 +1,7 @@
 #include "zqtcpsocket.h"
 
+#include "shell/processglobals.h"
+
 #include "messageformat.h"
 #include "shell/studentdata.h"
 #include "shell/temporaryparameter.h"
@@ -310,7 +312,8 @@ void ZQTCPSocket::heartBeat()
 void ZQTCPSocket::sendMsg(QString msg)
 {
     QString text = LinkCodec::appendIdSuffix(msg, m_data->m_selfUser.id, m_data->m_lessonId);
-    text = LinkCodec::rewriteEnterRoom(text, m_params->m_enterFlag, m_data->m_logTime, m_data->m_userName);
+    text = LinkCodec::rewriteEnterRoom(text, m_params->m_enterFlag, m_data->m_logTime, m_data->m_userName,
+                                        LiveRoles::platformLetter(ProcessGlobals::instance().role));
     if (m_tcpMode) {
         if (m_tcpSocket->state() != QAbstractSocket::ConnectedState) {
             qDebug() << "ZQTCPSocket::sendMsg: link is down, not sent:" << msg.left(200);

@@ -396,6 +396,8 @@ void OperationChannel::initChannelStatus()
 
 void OperationChannel::startLocalCamera()
 {
+    if (!LiveRoles::mayPublishMedia(ProcessGlobals::instance().role))
+        return;
     if (m_camera)
         m_camera->start();
     else
@@ -423,8 +425,10 @@ void OperationChannel::changeChanncel()
     emit sigAisleFinish();
 }
 
-void OperationChannel::closeAudio(const QString &status)
+void OperationChannel::closeAudio(const QString &requested)
 {
+    // An auditor's microphone never opens, whatever asks for it.
+    const QString status = LiveRoles::mayPublishMedia(ProcessGlobals::instance().role) ? requested : QStringLiteral("0");
     StudentData::instance()->m_selfUser.microphone = status;
     if (m_onChannelA) {
         m_channelA->muteLocalAudio(status != QLatin1String("1"));
@@ -435,8 +439,10 @@ void OperationChannel::closeAudio(const QString &status)
     }
 }
 
-void OperationChannel::closeVideo(const QString &status)
+void OperationChannel::closeVideo(const QString &requested)
 {
+    // Nor does an auditor's camera.
+    const QString status = LiveRoles::mayPublishMedia(ProcessGlobals::instance().role) ? requested : QStringLiteral("0");
     StudentData::instance()->m_selfUser.camera = status;
     if (m_onChannelA) {
         if (status == QLatin1String("1")) {

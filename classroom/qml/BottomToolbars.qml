@@ -17,6 +17,12 @@ Rectangle {
     // A student asks the teacher for page control and gives it back.
     property bool canRequestPages: false
     property bool pageControlRequested: false
+    // Adding and deleting pages is the teacher's.
+    property bool canEditPages: true
+    // Turning pages: the teacher's seat always, a student only with the
+    // page right the teacher granted (turning moves everyone's page).
+    property bool canTurnPages: true
+    readonly property bool turnEnabled: pageButtonsEnabled && canTurnPages
 
     // Exercise-mode buttons (answer analysis, correcting) are placed in this
     // row by the exercise screens; it sits at the right end of the bar.
@@ -40,18 +46,18 @@ Rectangle {
         return n >= 1 && n <= totalPage
     }
     function jumpTo(text) {
-        if (!pageNumberValid(text) || !board)
+        if (!pageNumberValid(text) || !board || !turnEnabled)
             return false
         board.goPage(parseInt(text, 10) - 1)
         pageField.text = ""
         return true
     }
     function previousPage() {
-        if (board && pageButtonsEnabled && currentPage > 0)
+        if (board && turnEnabled && currentPage > 0)
             board.goPage(currentPage - 1)
     }
     function nextPage() {
-        if (board && pageButtonsEnabled && currentPage + 1 < totalPage)
+        if (board && turnEnabled && currentPage + 1 < totalPage)
             board.goPage(currentPage + 1)
     }
 
@@ -61,6 +67,7 @@ Rectangle {
 
         ToolIconButton {
             objectName: "addPage"
+            visible: bar.canEditPages
             size: 34 * bar.heightRates
             icon: "addpage"
             tip: qsTr("加一页")
@@ -69,6 +76,7 @@ Rectangle {
         }
         ToolIconButton {
             objectName: "deletePage"
+            visible: bar.canEditPages
             size: 34 * bar.heightRates
             icon: "deletepage"
             tip: qsTr("删除本页")
@@ -81,7 +89,7 @@ Rectangle {
             size: 34 * bar.heightRates
             icon: "previous"
             tip: qsTr("上一页 (PageUp / ←)")
-            enabled: bar.pageButtonsEnabled && bar.currentPage > 0
+            enabled: bar.turnEnabled && bar.currentPage > 0
             onClicked: bar.previousPage()
         }
         Text {
@@ -99,7 +107,7 @@ Rectangle {
             size: 34 * bar.heightRates
             icon: "next"
             tip: qsTr("下一页 (PageDown / →)")
-            enabled: bar.pageButtonsEnabled && bar.currentPage + 1 < bar.totalPage
+            enabled: bar.turnEnabled && bar.currentPage + 1 < bar.totalPage
             onClicked: bar.nextPage()
         }
         Item { width: 12 * bar.heightRates; height: 1 }
@@ -130,7 +138,7 @@ Rectangle {
             placeholderText: qsTr("页码")
             horizontalAlignment: Text.AlignHCenter
             validator: IntValidator { bottom: 1; top: bar.totalPage }
-            enabled: bar.pageButtonsEnabled
+            enabled: bar.turnEnabled
             onAccepted: bar.jumpTo(text)
             ToolTip.visible: hovered
             ToolTip.delay: 500
@@ -141,7 +149,7 @@ Rectangle {
             size: 34 * bar.heightRates
             icon: "jump"
             tip: qsTr("跳转到该页")
-            enabled: bar.pageButtonsEnabled && bar.pageNumberValid(pageField.text)
+            enabled: bar.turnEnabled && bar.pageNumberValid(pageField.text)
             onClicked: bar.jumpTo(pageField.text)
         }
     }

@@ -7,7 +7,7 @@
 //   text    the view's text when the code fixes one
 //   action  what the window does besides (or instead of) a view:
 //           "syncFinished", "syncDone", "restartLesson", "boardReminder",
-//           "video", "stayInclass", "kickedOut", "link", "ignore"
+//           "video", "stayInclass", "kickedOut", "pageRight", "link", "ignore"
 //   state   the server-switch state ("switching", "success", "fail")
 //   blocked true when a blocking view keeps the code out
 
@@ -34,6 +34,9 @@ var table = {
     "64": { view: "", action: "video" },
     "65": { view: "evaluation" },
     "68": { view: "", action: "video" },
+    "70": { view: "", action: "pageRight" },
+    "71": { view: "", action: "pageRight" },
+    "72": { view: "", action: "pageRight" },
     "88": { view: "forcedOut", text: "当前账号在其他设备进入教室，您已被迫退出", action: "kickedOut" },
     "b_Online": { view: "", action: "video" },
     "autoConnectionNetwork": { view: "waiting", text: connectingText },

@@ -8,6 +8,8 @@ Rectangle {
     objectName: "toobarWidget"
     property real heightRates: 1
     property int activeKey: 0          // the key whose pop-over is open (or the pointer)
+    // The keys shown; the student's and the auditor's layouts show fewer.
+    property var shownKeys: [1, 2, 3, 4, 5, 6, 7, 8, 9]
     signal sigSendFunctionKey(int keys)
 
     readonly property var tools: [
@@ -36,6 +38,7 @@ Rectangle {
             model: toolbar.tools
             ToolIconButton {
                 objectName: "toolKey" + modelData.key
+                visible: toolbar.shownKeys.indexOf(modelData.key) >= 0
                 size: 40 * toolbar.heightRates
                 icon: modelData.icon
                 tip: modelData.tip

@@ -14,6 +14,8 @@ Rectangle {
     property int lessonSeconds: 0
     property bool cameraOn: true
     property bool microphoneOn: true
+    // Whether this seat publishes camera and microphone (an auditor does not).
+    property bool canPublish: true
     readonly property alias channel: videoColumn.channel
     signal mediaPrompt(string code)
 
@@ -101,6 +103,7 @@ Rectangle {
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 12 * videoTools.heightRates
+            visible: videoTools.canPublish
             ToolIconButton {
                 objectName: "cameraButton"
                 size: 36 * videoTools.heightRates

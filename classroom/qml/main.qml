@@ -42,6 +42,16 @@ Window {
     property bool isBlankPage: boardBackground.currentUrl === ""
     property bool isFullScreen: false
     property string userType: curriculum.getCurrentUserType()
+    // The seat of this copy: "teacher" (courseware viewer), "student"
+    // (tutorlive) or "auditor" (auditlive, watches and listens only).
+    readonly property string seat: typeof liveRole === "undefined" ? "teacher" : liveRole
+    readonly property bool liveSeat: seat !== "teacher"
+    // A live seat's page right, as the teacher last answered ("70" granted).
+    property bool hasPageRight: false
+    // The teacher has ended the lesson ("65").
+    property bool lessonOver: false
+    // Views that ask the teacher's seat to decide: a live seat never shows them.
+    readonly property var teacherOnlyCodes: ["4", "5", "8", "10", "11", "12", "14", "50"]
     // Where the link stands: connecting, entering, syncing, inclass, reconnecting, switching.
     property string connectionState: "connecting"
     property int openKey: 0               // toolbar key whose pop-over is open
@@ -231,7 +241,7 @@ Window {
         case "connecting": return qsTr("正在连接")
         case "entering": return qsTr("正在进入教室")
         case "syncing": return qsTr("正在同步")
-        case "inclass": return root.isStartLesson ? qsTr("上课中") : qsTr("已进入教室")
+        case "inclass": return root.lessonOver ? qsTr("已下课") : root.isStartLesson ? qsTr("上课中") : qsTr("已进入教室")
         case "reconnecting": return qsTr("正在重新连接")
         case "switching": return qsTr("正在切换线路")
         }
@@ -346,6 +356,11 @@ Window {
             z: 50
             heightRates: root.ui
             activeKey: root.openKey
+            // A student draws, erases and undoes while the teacher lends the
+            // brush (the tools show only then); an auditor only looks at the line.
+            shownKeys: root.seat === "auditor" ? [6]
+                     : root.seat === "student" ? (root.trailBoard && root.trailBoard.canDraw ? [1, 2, 6, 8] : [6])
+                     : [1, 2, 3, 4, 5, 6, 7, 8, 9]
             onSigSendFunctionKey: function(keys) { root.handleFunctionKey(keys) }
         }
 
@@ -374,7 +389,9 @@ Window {
             exerciseMode: root.exerciseMode
             // Usable once the pages are synchronised ("22" enables them too).
             pageButtonsEnabled: root.isSynFinished
-            canRequestPages: root.userType !== "TEA"
+            canRequestPages: root.userType !== "TEA" && root.seat !== "auditor"
+            canEditPages: !root.liveSeat
+            canTurnPages: !root.liveSeat || root.hasPageRight
         }
 
         // ------------------------------------------------------------ video column
@@ -388,6 +405,7 @@ Window {
             board: root.trailBoard
             curriculum: curriculum
             heightRates: root.ui
+            canPublish: root.seat !== "auditor"
             onMediaPrompt: function(code) { root.handlePrompt(code) }
         }
 
@@ -619,6 +637,12 @@ Window {
         // Once pushed out or leaving, the link's last words change nothing on screen.
         if (leaving || kickedOut)
             return { blocked: true }
+        if (liveSeat && teacherOnlyCodes.indexOf(code) >= 0)
+            return { blocked: true }
+        if (code === "65")
+            lessonOver = true
+        if (liveSeat && code === "65")
+            lessonEndTimer.start()
         followConnection(code)
         followMedia(code)
         return popupWidget.handlePrompt(code)
@@ -640,6 +664,14 @@ Window {
         interval: 5000
         onTriggered: root.leave()
     }
+    // A live seat shows the closing view for a while, then the program ends
+    // (the lobby refreshes its list when it does).
+    Timer {
+        id: lessonEndTimer
+        objectName: "lessonEndTimer"
+        interval: 5000
+        onTriggered: root.leave()
+    }
     // Leaves after the current handler has returned: leaving waits for the
     // media and the log upload, and the view that asked may change meanwhile.
     function leave() {
@@ -647,6 +679,7 @@ Window {
             return
         leaving = true
         kickedOutTimer.stop()
+        lessonEndTimer.stop()
         Qt.callLater(function() { root.trailBoard.leaveClassroom() })
     }
     function promptAction(action, code) {
@@ -672,6 +705,13 @@ Window {
             break
         case "kickedOut":
             kickedOut = true
+            break
+        case "pageRight":
+            // The teacher's answer to the student's page request, or its end.
+            bottomBar.pageControlRequested = code === "70"
+            hasPageRight = code === "70"
+            popupWidget.showToast(code === "70" ? qsTr("老师已同意你翻页")
+                                : code === "71" ? qsTr("老师拒绝了你的翻页申请") : qsTr("老师已收回翻页权限"))
             break
         case "stayInclass":
             isStartLesson = false

@@ -98,9 +98,12 @@ QString CurriculumData::curriculumId() const { return m_data->m_lessonId; }
 
 QStringList CurriculumData::listAllUserId() const
 {
+    // "0" is the local user; in a student's seat the roster holds the local
+    // user too, who is not listed a second time as a classmate.
     QStringList ids{kZero};
     for (const Student &student : qAsConst(m_data->m_students))
-        ids << student.id;
+        if (student.id != m_data->m_selfUser.id)
+            ids << student.id;
     return ids;
 }
 

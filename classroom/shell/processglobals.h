@@ -1,5 +1,7 @@
 #pragma once
 
+#include "liverole.h"
+
 #include <QString>
 
 // Values of the running lesson that many classes read: filled from the launch
@@ -14,6 +16,8 @@ struct ProcessGlobals
     int isMiniClass = 0;  // 1 lesson, 2 mini lesson
     // Set from the recorded lesson trail: selects the 16:10 board.
     bool currentIsOldVersion = false;
+    // Chosen from the program's name at start-up.
+    LiveRole role = LiveRole::Teacher;
 
     static ProcessGlobals &instance();
 };

@@ -89,6 +89,7 @@ void StudentData::parse(const QString &text)
 
     QString userId;
     parseUserDocument(userText, &userId);
+    m_launchUserId = userId;
     if (!userId.isEmpty())
         parseLessonDocument(lessonText);
 }

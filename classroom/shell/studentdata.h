@@ -71,6 +71,7 @@ public:
     QString m_exeName;
     QString m_exePath;
     QString m_logPath;
+    QString m_launchUserId;  // the user document's "id": whose account started the program
 
     QSet<QString> m_onlineUsers;
     QMap<QString, QPair<QString, QString>> m_deviceStates; // id -> camera, microphone

@@ -10,6 +10,7 @@
 #include "platform.h"
 #include "services/topicreport.h"
 #include "shapegeometry.h"
+#include "shell/processglobals.h"
 #include "shell/studentdata.h"
 #include "shell/temporaryparameter.h"
 #include "strokedrawing.h"
@@ -168,8 +169,13 @@ void TrailBoard::mousePressEvent(QMouseEvent *event)
         return;
     }
     emit sigFocusTrailboard();
+    m_stroke.clear();
+    if (!canDraw()) {
+        // Without the brush right no stroke starts, so none is drawn or sent.
+        event->ignore();
+        return;
+    }
     if (m_pen.operateStatus == PenState::Pen || m_pen.operateStatus == PenState::Eraser) {
-        m_stroke.clear();
         const QPointF p = normalised(event->localPos());
         m_previousPoint = p;
         m_lastPoint = p;
@@ -184,7 +190,7 @@ void TrailBoard::mousePressEvent(QMouseEvent *event)
 
 void TrailBoard::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!(event->buttons() & Qt::LeftButton))
+    if (!(event->buttons() & Qt::LeftButton) || !canDraw())
         return;
     ++m_moveCount;
     if (m_pen.operateStatus == PenState::Pen || m_pen.operateStatus == PenState::Eraser) {
@@ -216,7 +222,8 @@ void TrailBoard::mouseReleaseEvent(QMouseEvent *event)
         event->ignore();
         return;
     }
-    const bool drawing = m_pen.operateStatus == PenState::Pen || m_pen.operateStatus == PenState::Eraser;
+    // A right withdrawn in the middle of a stroke drops the stroke.
+    const bool drawing = (m_pen.operateStatus == PenState::Pen || m_pen.operateStatus == PenState::Eraser) && canDraw();
     if (drawing && m_stroke.size() >= 2) {
         const bool erase = m_pen.operateStatus == PenState::Eraser;
         const QStringList commands = TrailCommands::strokeCommands(
@@ -367,15 +374,22 @@ void TrailBoard::drawLocalGraphic(QString cmd, double backGroundHeight, double I
     update();
 }
 
+bool TrailBoard::canDraw() const
+{
+    return LiveRoles::mayDrawNow(ProcessGlobals::instance().role, parameters()->m_userBrushPermissions);
+}
+
 void TrailBoard::undo()
 {
-    if (m_handler)
+    // The room takes back only the sender's own last stroke; an auditor has none.
+    if (m_handler && LiveRoles::mayDraw(ProcessGlobals::instance().role))
         m_handler->undo();
 }
 
 void TrailBoard::clearScreen()
 {
-    if (m_handler)
+    // Clearing takes everyone's strokes away: only the teacher's seat may.
+    if (m_handler && ProcessGlobals::instance().role == LiveRole::Teacher)
         m_handler->clearScreen();
 }
 
@@ -559,6 +573,9 @@ void TrailBoard::onSigEnterOrSync(int sync)
     case LinkLost:
     case LinkRetryingSlowly:
     case LinkUp:
+    case PageRightGranted:
+    case PageRightRefused:
+    case PageRightWithdrawn:
         emit sigPromptInterface(QString::number(sync));
         break;
     case SyncComplete:
@@ -609,6 +626,7 @@ void TrailBoard::onSigAuthtrail(QMap<QString, QString> contents)
         params->m_userBrushPermissions = contents.value(id);
     else if (isFirstStudent())
         params->m_userBrushPermissions = QStringLiteral("0");
+    emit canDrawChanged();
     if (params->m_isStartClass)
         emit sigPromptInterface(QStringLiteral("62"));
 }

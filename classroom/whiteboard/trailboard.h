@@ -24,6 +24,9 @@ class TemporaryParameter;
 class TrailBoard : public QQuickPaintedItem
 {
     Q_OBJECT
+    // Whether the local user may draw now: always in the teacher's seat; a
+    // student only while the room's brush right allows it; an auditor never.
+    Q_PROPERTY(bool canDraw READ canDraw NOTIFY canDrawChanged)
 public:
     // Where a command made by the board goes: the handler's sendCommand by
     // default (text, queued, redraw).
@@ -47,6 +50,7 @@ public:
     const MessageModel &shownPage() const { return m_shownPage; }
     double offsetY() const { return m_offsetY; }
     QMap<QString, QString> brushPermissions() const { return m_brushPermissions; }
+    bool canDraw() const;
     // Courseware map (document name -> child document ids) searched by
     // onSigSendDocIDPageNo, and what the last search found; kept in the live
     // lesson values of the handler (parameters()).
@@ -141,6 +145,7 @@ public slots:
     void changedWay(QString supplier);
 
 signals:
+    void canDrawChanged();
     void sigFocusTrailboard();
     void sigMousePress();
     void sigMouseRelease();

@@ -248,7 +248,9 @@ struct GstMediaEngine::Private
 
     bool audioEnabled = true;
     bool videoEnabled = false;
-    bool localAudioMuted = false;
+    // Read by the send callback on a streaming thread: a muted local audio
+    // stream sends nothing (as muteLocalAudioStream promises), not silence.
+    std::atomic<bool> localAudioMuted{false};
     bool localVideoEnabled = true;
     bool microphoneOpen = true;
     bool playerOpen = true;
@@ -478,12 +480,16 @@ GstFlowReturn GstMediaEngine::Private::onSendSample(GstAppSink *sink, gpointer u
         return GST_FLOW_OK;
     GstBuffer *buffer = gst_sample_get_buffer(sample);
     GstMapInfo map;
+    const bool video = ctx->header.endsWith(char(MediaPacket::Kind::Video));
+    if (!video && ctx->d->localAudioMuted) {
+        gst_sample_unref(sample);
+        return GST_FLOW_OK;
+    }
     if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
         QByteArray datagram = ctx->header;
         datagram.append(reinterpret_cast<const char *>(map.data), int(map.size));
         ctx->d->sendDatagram(datagram);
         ctx->d->txBytes += uint64_t(datagram.size());
-        const bool video = ctx->header.endsWith(char(MediaPacket::Kind::Video));
         (video ? ctx->d->txVideoBytes : ctx->d->txAudioBytes) += uint64_t(datagram.size());
         gst_buffer_unmap(buffer, &map);
     }

@@ -93,9 +93,12 @@ UiDriver::UiDriver(QObject *parent)
 {
 }
 
-void UiDriver::startFromEnvironment()
+void UiDriver::startFromEnvironment(const QString &programName)
 {
-    const QString name = qEnvironmentVariable("QIRO_UI_DRIVER");
+    const QString own = programName.isEmpty()
+        ? QString()
+        : qEnvironmentVariable(("QIRO_UI_DRIVER_" + programName.toUpper()).toLatin1().constData());
+    const QString name = own.isEmpty() ? qEnvironmentVariable("QIRO_UI_DRIVER") : own;
     if (name.isEmpty())
         return;
     auto *driver = new UiDriver(QCoreApplication::instance());

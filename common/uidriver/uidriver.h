@@ -37,7 +37,11 @@ public:
     explicit UiDriver(QObject *parent = nullptr);
 
     // Starts a driver when QIRO_UI_DRIVER is set; the driver lives as long as the application.
-    static void startFromEnvironment();
+    // programName: a program started by another driven program (the lobby
+    // starts tutorlive with the lobby's environment) listens on the socket
+    // that QIRO_UI_DRIVER_<PROGRAM NAME IN CAPITALS> names when that is set,
+    // so that it does not take over its parent's socket.
+    static void startFromEnvironment(const QString &programName = QString());
 
     bool listen(const QString &name);
 

@@ -77,6 +77,21 @@ private slots:
         QVERIFY(feed(relay, media(9, "room"), kA).isEmpty());
     }
 
+    void mediaIsCountedBySender()
+    {
+        MediaRelayCore relay;
+        feed(relay, control(Type::Join, 1, "room"), kA);
+        feed(relay, control(Type::Join, 2, "room"), kB);
+        feed(relay, media(1, "room"), kA);
+        feed(relay, media(1, "room"), kA);
+        // A sender outside the room is counted too: it did send.
+        feed(relay, media(3, "room"), kC);
+        feed(relay, control(Type::KeepAlive, 2, "room"), kB);
+        QCOMPARE(relay.mediaFrom(1), quint64(2));
+        QCOMPARE(relay.mediaFrom(2), quint64(0));
+        QCOMPARE(relay.mediaFrom(3), quint64(1));
+    }
+
     void leaveAndExpiryTellTheOthers()
     {
         MediaRelayCore relay;

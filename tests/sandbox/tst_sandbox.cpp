@@ -79,6 +79,9 @@ private slots:
                                               << QStringList{"await-peer", "draw", "goto", "exit"} << 0;
         QTest::newRow("send keeps its body") << "0 send {\"domain\":\"draw\",\"command\":\"clear\",\"content\":{\"page\":\"0\"}} #x\n"
                                              << QStringList{"send"} << 0;
+        QTest::newRow("teacher's actions") << "0 start-class\n0 brush 1\n0 brush 0\n0 finish-class\n"
+                                           << QStringList{"start-class", "brush", "brush", "finish-class"} << 0;
+        QTest::newRow("brush needs 0 or 1") << "0 brush\n0 brush 2\n0 brush 1 2\n" << QStringList{} << 3;
         QTest::newRow("bad lines are reported") << "draw 0.1,0.1 0.2,0.2\n10 draw 0.1\n10 fly\n10 goto x\n10 color red\n10 undo\n"
                                                 << QStringList{"undo"} << 5;
     }
@@ -117,6 +120,33 @@ private slots:
         // Live, or with the synchronisation when the bot was quicker.
         QVERIFY(teacher.waitFor(QStringLiteral("trail")));
         QCOMPARE(bot->peers(), QStringList{sandbox.data()->teacher().teacherId});
+    }
+
+    void teacherBotRunsTheLesson()
+    {
+        Sandbox sandbox;
+        Sandbox::Options options;
+        options.seedDemoRoom = false;
+        QVERIFY(sandbox.start(options));
+        StudentBot *teacherBot = sandbox.startTeacherBot(QStringLiteral(
+            "0 await-peer\n0 start-class\n0 draw 0.1,0.1 0.5,0.5\n0 brush 1\n0 brush 0\n0 finish-class\n"));
+        QVERIFY(teacherBot);
+        QCOMPARE(teacherBot->userId(), sandbox.data()->teacher().teacherId);
+        QSignalSpy entered(teacherBot, &StudentBot::entered);
+        QVERIFY(entered.wait(5000));
+
+        const QString lessonId = sandbox.data()->demoLesson().lessonId;
+        const QString studentId = sandbox.data()->account().userId;
+        RawClient student(false, studentId, lessonId, sandbox.tcpPort());
+        QVERIFY(student.open());
+        student.enter();
+        QVERIFY(student.waitFor(QStringLiteral("\"command\":\"startClass\"")));
+        QVERIFY(student.waitFor(QStringLiteral("\"command\":\"trail\"")));
+        QVERIFY(student.waitFor(QStringLiteral("{\"userId\":\"%1\",\"auth\":\"1\"}").arg(studentId)));
+        QVERIFY(student.waitFor(QStringLiteral("{\"userId\":\"%1\",\"auth\":\"0\"}").arg(studentId)));
+        QVERIFY(student.waitFor(QStringLiteral("\"command\":\"finishClass\"")));
+        // The room started the lesson on the teacher's order.
+        QVERIFY(sandbox.classroom()->classStarted(lessonId));
     }
 
     void botPlaysItsScriptToTheRoom()

@@ -272,7 +272,7 @@ public:
         return other.waitForStarted();
     }
 
-private:
+    // Asks a process to end, and ends it after 3 s if it does not.
     static void stop(QProcess &process)
     {
         if (process.state() == QProcess::NotRunning)
@@ -283,6 +283,8 @@ private:
             process.waitForFinished(3000);
         }
     }
+
+private:
 
     QTemporaryDir m_root;
     QProcess m_sandbox;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QProcessEnvironment>
@@ -26,6 +27,12 @@ public:
     QString name() const { return m_name; }
 
     void addTo(QProcessEnvironment &env) const { env.insert(QStringLiteral("QIRO_UI_DRIVER"), m_name); }
+    // For a program that another driven program starts (tutorlive, started by
+    // the lobby): its own variable, with the socket's full path.
+    void addTo(QProcessEnvironment &env, const QString &programName) const
+    {
+        env.insert(QStringLiteral("QIRO_UI_DRIVER_") + programName.toUpper(), QDir::tempPath() + QLatin1Char('/') + m_name);
+    }
 
     // Connects once the program has started its driver; false after the limit.
     bool connectWithin(int ms)

@@ -243,24 +243,30 @@ void TstLinkCodec::idSuffix()
 void TstLinkCodec::enterRoomRewrite_data()
 {
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("plat");
     QTest::addColumn<QString>("expected");
     QTest::newRow("enter request")
-        << QStringLiteral("1#SYSTEM{\"command\":\"enterRoom\",\"content\":{\"a\":\"1\"},\"domain\":\"system\"}")
+        << QStringLiteral("1#SYSTEM{\"command\":\"enterRoom\",\"content\":{\"a\":\"1\"},\"domain\":\"system\"}") << "T"
         << QStringLiteral("1#SYSTEM{\"command\":\"enterRoom\",\"content\":{\"flag\":\"R\",\"logTime\":\"t\","
                           "\"plat\":\"T\",\"userName\":\"Ann\",\"a\":\"1\"},\"domain\":\"system\"}");
+    QTest::newRow("a student's account")
+        << QStringLiteral("1#SYSTEM{\"command\":\"enterRoom\",\"content\":{\"a\":\"1\"},\"domain\":\"system\"}") << "S"
+        << QStringLiteral("1#SYSTEM{\"command\":\"enterRoom\",\"content\":{\"flag\":\"R\",\"logTime\":\"t\","
+                          "\"plat\":\"S\",\"userName\":\"Ann\",\"a\":\"1\"},\"domain\":\"system\"}");
     QTest::newRow("only the first content")
-        << QStringLiteral("{\"command\":\"enterRoom\",\"content\":{\"content\":{}}}")
+        << QStringLiteral("{\"command\":\"enterRoom\",\"content\":{\"content\":{}}}") << "T"
         << QStringLiteral("{\"command\":\"enterRoom\",\"content\":{\"flag\":\"R\",\"logTime\":\"t\","
                           "\"plat\":\"T\",\"userName\":\"Ann\",\"content\":{}}}");
-    QTest::newRow("other commands untouched") << QStringLiteral("{\"command\":\"trail\",\"content\":{}}")
+    QTest::newRow("other commands untouched") << QStringLiteral("{\"command\":\"trail\",\"content\":{}}") << "S"
                                               << QStringLiteral("{\"command\":\"trail\",\"content\":{}}");
 }
 
 void TstLinkCodec::enterRoomRewrite()
 {
     QFETCH(QString, message);
+    QFETCH(QString, plat);
     QFETCH(QString, expected);
-    QCOMPARE(LinkCodec::rewriteEnterRoom(message, QStringLiteral("R"), QStringLiteral("t"), QStringLiteral("Ann")),
+    QCOMPARE(LinkCodec::rewriteEnterRoom(message, QStringLiteral("R"), QStringLiteral("t"), QStringLiteral("Ann"), plat),
              expected);
 }
 

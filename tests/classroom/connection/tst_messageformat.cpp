@@ -110,6 +110,13 @@ void TstMessageFormat::enterRequestFields()
                             "\"userType\":\"teacher\",\"sysInfo\":\"Linux\",\"phone\":\"138\",\"lessonId\":\"55\","
                             "\"deviceInfo\":\"x86\",\"lat\":\"1.5\",\"lng\":\"2.5\",\"netType\":\"4\",\"appSource\":\"QIRO\"},"
                             "\"domain\":\"system\"}"));
+
+    // The student's seat names the student's type instead.
+    MessageFormat::EnterFields student = fields;
+    student.userType = QStringLiteral("A");
+    const QString text = MessageFormat::enterRequest(student);
+    QVERIFY(text.contains(QLatin1String("\"userType\":\"A\",")));
+    QVERIFY(!text.contains(QLatin1String("teacher")));
 }
 
 void TstMessageFormat::enterRequestKeepsPercentSigns()

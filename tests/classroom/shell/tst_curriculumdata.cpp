@@ -67,6 +67,12 @@ private slots:
         const QStringList expected{QStringLiteral("0"), QStringLiteral("2002"), QStringLiteral("2003")};
         QCOMPARE(spy.first().first().toStringList(), expected);
         QCOMPARE(m_curriculum->listAllUserId(), expected);
+
+        // In the student's seat the own roster entry is the local user "0".
+        const Student teacherSeat = m_data->m_selfUser;
+        m_data->m_selfUser = m_data->m_students.constFirst();
+        QCOMPARE(m_curriculum->listAllUserId(), (QStringList{QStringLiteral("0"), m_data->m_students.at(1).id}));
+        m_data->m_selfUser = teacherSeat;
     }
 
     void onlineAndDevices()

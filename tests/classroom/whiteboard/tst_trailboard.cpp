@@ -1,3 +1,4 @@
+#include "boarddriver.h"
 #include "connection/sockethandler.h"
 #include "shell/studentdata.h"
 #include "shell/temporaryparameter.h"
@@ -12,61 +13,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace BoardDriver;
+
 namespace {
-
-struct Sent
-{
-    QString text;
-    bool queued;
-    bool redraw;
-};
-
-// A board driven without a window: mouse handlers exposed, sends recorded
-// (and still applied to the handler's documents).
-class Board : public TrailBoard
-{
-public:
-    Board(SocketHandler *handler, GetOffsetImage *images) : TrailBoard(handler, images)
-    {
-        setSize(QSizeF(800, 600));
-        setCommandSink([this, handler](const QString &text, bool queued, bool redraw) {
-            sent.append({text, queued, redraw});
-            handler->sendCommand(text, queued, redraw);
-        });
-    }
-
-    void press(QPointF p) { QMouseEvent e(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier); mousePressEvent(&e); }
-    void move(QPointF p) { QMouseEvent e(QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton, Qt::NoModifier); mouseMoveEvent(&e); }
-    void release(QPointF p) { QMouseEvent e(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton, Qt::NoModifier); mouseReleaseEvent(&e); }
-
-    // A stroke through points given in pixels.
-    void drawThrough(const QVector<QPointF> &points)
-    {
-        press(points.first());
-        for (int i = 1; i < points.size(); ++i)
-            move(points.at(i));
-        release(points.last());
-    }
-
-    QStringList texts(const QString &command) const
-    {
-        QStringList out;
-        for (const Sent &s : sent)
-            if (s.text.contains(QStringLiteral("\"command\":\"%1\"").arg(command)))
-                out << s.text;
-        return out;
-    }
-
-    QVector<Sent> sent;
-};
-
-QVector<QPointF> line(QPointF from, QPointF to, int points)
-{
-    QVector<QPointF> out;
-    for (int i = 0; i < points; ++i)
-        out << from + (to - from) * (double(i) / (points - 1));
-    return out;
-}
 
 int alphaNear(const QImage &image, QPointF p, int radius = 2)
 {
@@ -104,13 +53,7 @@ private slots:
         StudentData::instance()->m_boardHeight = 600;
         StudentData::instance()->m_boardWidth = 800;
         StudentData::instance()->m_selfUser.id = QStringLiteral("1001");
-        m_images = new GetOffsetImage(m_root.path(), this);
-        GetOffsetImage::ReferenceSizes sizes;
-        sizes.boardWidth = 800;
-        sizes.boardHeight = 600;
-        sizes.fullWidth = 1000;
-        sizes.fullHeight = 750;
-        m_images->setReferenceSizes(sizes);
+        m_images = newBoardImages(m_root.path(), this);
     }
 
     void init()
