@@ -77,6 +77,8 @@ bool ZQTCPSocket::isReconnectTimerRunning() const
 
 bool ZQTCPSocket::connectNow()
 {
+    if (m_closedForGood)
+        return false;
     m_tcpMode = m_data->m_socketFlag;
     if (!m_tcpMode) {
         startUdpCycle();
@@ -131,6 +133,8 @@ void ZQTCPSocket::failTcpAttempt()
 
 void ZQTCPSocket::dropLink()
 {
+    if (m_closedForGood)
+        return;
     if (!m_tcpMode) {
         disconnected();
         return;
@@ -199,6 +203,9 @@ void ZQTCPSocket::connected()
 
 void ZQTCPSocket::disconnected()
 {
+    // Our own closing when leaving is no drop: nothing to report or retry.
+    if (m_closedForGood)
+        return;
     // A report from a connection we have replaced since is not a drop.
     if (m_tcpMode && m_tcpSocket->state() == QAbstractSocket::ConnectedState)
         return;
@@ -222,7 +229,7 @@ void ZQTCPSocket::disconnected()
     // handler moved the link elsewhere meanwhile, that link stands.
     const quint64 generation = m_linkGeneration;
     QTimer::singleShot(0, this, [this, generation] {
-        if (generation != m_linkGeneration || m_tcpMode)
+        if (generation != m_linkGeneration || m_tcpMode || m_closedForGood)
             return;
         connected();
         m_udpHeartbeatTimer->start(m_timings.heartbeatMs);
@@ -232,7 +239,7 @@ void ZQTCPSocket::disconnected()
 
 void ZQTCPSocket::displayError(QAbstractSocket::SocketError)
 {
-    if (!m_tcpMode)
+    if (!m_tcpMode || m_closedForGood)
         return;
     // A refused or unreachable connection fails its attempt at once.
     if (m_attempt != Attempt::None && m_tcpSocket->state() != QAbstractSocket::ConnectedState) {
@@ -247,6 +254,8 @@ void ZQTCPSocket::displayError(QAbstractSocket::SocketError)
 
 void ZQTCPSocket::reConnectSlot()
 {
+    if (m_closedForGood)
+        return;
     m_tcpMode = m_data->m_socketFlag;
     if (!m_tcpMode) {
         startUdpCycle();
@@ -260,6 +269,9 @@ void ZQTCPSocket::reConnectSlot()
 void ZQTCPSocket::disConnect()
 {
     m_reconnectEnabled = false;
+    m_closedForGood = true;
+    m_attempt = Attempt::None;
+    m_connectWait->stop();
     qDebug() << "**********ZQTCPSocket::disConnect************" << "heartbeat" << m_heartbeatTimer->isActive()
              << "reconnect" << m_reconnectTimer->isActive() << "udpHeartbeat" << m_udpHeartbeatTimer->isActive()
              << "udpPoll" << m_udpPollTimer->isActive();
@@ -272,8 +284,7 @@ void ZQTCPSocket::disConnect()
                 m_tcpSocket->waitForDisconnected(m_timings.disconnectWaitMs);
         }
     } else {
-        m_udpHeartbeatTimer->stop();
-        m_udpPollTimer->stop();
+        stopUdpTimers();
     }
 }
 
