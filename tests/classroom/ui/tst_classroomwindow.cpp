@@ -454,6 +454,49 @@ private slots:
         QVERIFY(sent.first().files.value(QStringLiteral("image")).fileName.endsWith(QLatin1String("/a%2541.png")));
     }
 
+    // A saved screenshot or written answer whose path holds a '%' (a home
+    // folder may have one) reaches the service with the file's own bytes.
+    void savedPictureWithPercentInItsPathIsUploaded_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("endpoint");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("work order screenshot") << QStringLiteral("workOrderWidget")
+                                               << QStringLiteral("/file/uploadLessonImg") << QStringLiteral("image");
+        QTest::newRow("written answer") << QStringLiteral("answerBoard")
+                                        << QStringLiteral("/api/lesson/upload/image") << QStringLiteral("file");
+    }
+    void savedPictureWithPercentInItsPathIsUploaded()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, endpoint);
+        QFETCH(QString, field);
+        QDir().mkpath(m_dir.filePath(QStringLiteral("sa%41ved")));
+        const QString path = m_dir.filePath(QStringLiteral("sa%41ved/b%2541.jpg"));
+        QImage picture(48, 30, QImage::Format_RGB32);
+        picture.fill(Qt::cyan);
+        QVERIFY(picture.save(path));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        m_sandbox.web()->clearRequests();
+
+        QQuickItem *owner = item(form);
+        QVERIFY(owner);
+        if (form == QLatin1String("workOrderWidget")) {
+            ScreenshotSaveImage *shots = owner->findChild<ScreenshotSaveImage *>();
+            QVERIFY(shots);
+            emit shots->sigSendScreenshotName(path);
+        } else {
+            QObject *writing = owner->findChild<QObject *>(QStringLiteral("writingBoard"));
+            QVERIFY(writing);
+            QVERIFY(QMetaObject::invokeMethod(writing, "sigBeSavedGrapAnswer", Q_ARG(QString, path), Q_ARG(int, 48),
+                                              Q_ARG(int, 30)));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_sandbox.web()->requests(endpoint).size(), 1, 20000);
+        QCOMPARE(m_sandbox.web()->requests(endpoint).first().files.value(field).content, bytes);
+    }
+
     void uploadedPictureReachesTheBoardAndFailureIsShown()
     {
         const QString path = m_dir.filePath(QStringLiteral("chosen.png"));
