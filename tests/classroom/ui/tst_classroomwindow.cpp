@@ -684,6 +684,35 @@ private slots:
         closePrompt();
     }
 
+    // Whatever prompt view is open, the window's close button still answers
+    // and offers "退出"; cancelling brings the view back.
+    void closeButtonWorksOverAnyPromptView_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("view");
+        QTest::newRow("lesson start") << QStringLiteral("5") << QStringLiteral("startLesson");
+        QTest::newRow("waiting") << QStringLiteral("1") << QStringLiteral("waiting");
+        QTest::newRow("line switch") << QStringLiteral("showAutoChangeIpview") << QStringLiteral("autoChangeIp");
+        QTest::newRow("end request") << QStringLiteral("50") << QStringLiteral("endLessonRequest");
+    }
+    void closeButtonWorksOverAnyPromptView()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, view);
+        closePrompt();
+        emit m_board->sigPromptInterface(code);
+        QCOMPARE(m_popup->property("currentView").toString(), view);
+
+        click(item("closeButton"));
+        QCOMPARE(m_popup->property("currentView").toString(), QStringLiteral("exitConfirm"));
+        settle();
+        QVERIFY(item("promptButton_exit")->isVisible());
+        QCOMPARE(item("promptButton_exit")->property("text").toString(), QStringLiteral("退出"));
+        click(item("promptButton_close"));
+        QCOMPARE(m_popup->property("currentView").toString(), view);
+        closePrompt();
+    }
+
     void promptSideEffects()
     {
         closePrompt();
