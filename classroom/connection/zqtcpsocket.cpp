@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <sys/socket.h>
+
 ZQTCPSocket::ZQTCPSocket(QObject *parent)
     : ZQTCPSocket(StudentData::instance(), TemporaryParameter::instance(), LinkTimings(), parent)
 {
@@ -278,6 +280,16 @@ void ZQTCPSocket::disConnect()
     m_reconnectTimer->stop();
     if (m_tcpMode) {
         m_heartbeatTimer->stop();
+        if (m_tcpSocket->state() == QAbstractSocket::ConnectedState) {
+            // Our last words (the exitRoom) go first, then only our sending
+            // side closes: the room reads them and closes its end, and what
+            // it still sends meanwhile is read. Closing with unread bytes
+            // would reset the connection, and a reset makes the room drop
+            // what it had not read yet, our exitRoom among it.
+            m_tcpSocket->flush();
+            ::shutdown(int(m_tcpSocket->socketDescriptor()), SHUT_WR);
+            m_tcpSocket->waitForDisconnected(m_timings.disconnectWaitMs);
+        }
         if (m_tcpSocket->state() != QAbstractSocket::UnconnectedState) {
             m_tcpSocket->disconnectFromHost();
             if (m_tcpSocket->state() != QAbstractSocket::UnconnectedState)

@@ -594,6 +594,7 @@ void TstSocketHandler::leavingClosesTheLinkForGood()
     handler->transport()->disConnect();
     QTest::qWait(1500);
 
+    QVERIFY(!m_fx->incomingContaining(QStringLiteral("\"command\":\"exitRoom\"")).isEmpty());
     QCOMPARE(codes.count(), 0);
     QCOMPARE(online.count(), 0);
     QCOMPARE(m_fx->incomingContaining(QStringLiteral("\"command\":\"enterRoom\"")).size(), entersBefore);
