@@ -713,6 +713,20 @@ private slots:
         closePrompt();
     }
 
+    // A view closed while the leave confirmation covers it (the waiting view
+    // once synchronised) does not come back when the student stays.
+    void viewClosedUnderTheLeaveConfirmationStaysClosed()
+    {
+        closePrompt();
+        emit m_board->sigPromptInterface(QStringLiteral("1"));
+        click(item("closeButton"));
+        QCOMPARE(m_popup->property("currentView").toString(), QStringLiteral("exitConfirm"));
+        QMetaObject::invokeMethod(m_popup, "closeView", Q_ARG(QVariant, QStringLiteral("waiting")));
+        QCOMPARE(m_popup->property("currentView").toString(), QStringLiteral("exitConfirm"));
+        click(item("promptButton_close"));
+        QCOMPARE(m_popup->property("currentView").toString(), QString());
+    }
+
     void promptSideEffects()
     {
         closePrompt();
