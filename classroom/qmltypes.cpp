@@ -17,6 +17,8 @@
 #include "whiteboard/screenshotsaveimage.h"
 #include "whiteboard/trailboard.h"
 
+#include "weburlchecker.h"
+
 #include <QtQml>
 
 namespace {
@@ -54,4 +56,5 @@ void registerClassroomQmlTypes()
     // Question texts are shown with the few tags they need and nothing else.
     qmlRegisterSingletonType<RichText>("RichText", 1, 0, "RichText",
                                        [](QQmlEngine *, QJSEngine *) -> QObject * { return new RichText; });
+    WebUrlChecker::registerQmlType();
 }

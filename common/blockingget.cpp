@@ -1,5 +1,7 @@
 #include "blockingget.h"
 
+#include "weburl.h"
+
 #include <QDebug>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
@@ -20,13 +22,6 @@ QString parentDomain(const QString &host)
 }
 
 } // namespace
-
-bool isWebUrl(const QUrl &url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-           && !url.host().isEmpty();
-}
 
 bool sameSite(const QUrl &from, const QUrl &to)
 {
@@ -51,7 +46,7 @@ BlockingResult get(const QUrl &url, const Options &options)
     BlockingResult result;
     // The first answer, and once more the target of a 302.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (!isWebUrl(target)) {
+        if (!WebUrl::isAllowed(target)) {
             qDebug().noquote() << "BlockingGet::get: refused a URL that is not http or https:" << target.scheme();
             result = BlockingResult();
             result.error = QNetworkReply::ProtocolUnknownError;

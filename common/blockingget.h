@@ -28,7 +28,6 @@ struct Options
 };
 
 // True for http and https URLs with a host.
-bool isWebUrl(const QUrl &url);
 // True when to is on from's host, or both lie under the same parent domain
 // (api.example.com and cdn.example.com, or example.com and cdn.example.com).
 // Addresses and one-label names only match themselves.

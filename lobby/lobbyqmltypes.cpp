@@ -4,6 +4,7 @@
 #include "services/zqlessonmanageradapter.h"
 #include "services/zqmassgeremindmanager.h"
 #include "services/zqminilessonmanager.h"
+#include "weburlchecker.h"
 
 #include <QtQml>
 
@@ -14,4 +15,5 @@ void registerLobbyQmlTypes()
     qmlRegisterType<ZQLessonManagerAdapter>("ZQLessonManagerAdapter", 1, 0, "ZQLessonManagerAdapter");
     // "ZQdevicetesting" 1.1 and "PingThreadManagerAdapter" 1.0 are registered with their classes.
     qmlRegisterType<ZQMiniLessonManager>("ZQMiniLessonManager", 1, 0, "ZQMiniLessonManager");
+    WebUrlChecker::registerQmlType();
 }

@@ -121,6 +121,9 @@ void SocketHandler::connectNow()
 
 void SocketHandler::openLink()
 {
+    // The student has left: the link stays closed, quietly.
+    if (m_socket->isClosedForGood())
+        return;
     setPhase(LinkPhase::Down);
     emit sigEnterOrSync(LinkEvents::LinkConnecting);
     m_socket->connectNow();

@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <sys/socket.h>
+
 ZQTCPSocket::ZQTCPSocket(QObject *parent)
     : ZQTCPSocket(StudentData::instance(), TemporaryParameter::instance(), LinkTimings(), parent)
 {
@@ -79,6 +81,8 @@ bool ZQTCPSocket::isReconnectTimerRunning() const
 
 bool ZQTCPSocket::connectNow()
 {
+    if (m_closedForGood)
+        return false;
     m_tcpMode = m_data->m_socketFlag;
     if (!m_tcpMode) {
         startUdpCycle();
@@ -133,6 +137,8 @@ void ZQTCPSocket::failTcpAttempt()
 
 void ZQTCPSocket::dropLink()
 {
+    if (m_closedForGood)
+        return;
     if (!m_tcpMode) {
         disconnected();
         return;
@@ -201,6 +207,9 @@ void ZQTCPSocket::connected()
 
 void ZQTCPSocket::disconnected()
 {
+    // Our own closing when leaving is no drop: nothing to report or retry.
+    if (m_closedForGood)
+        return;
     // A report from a connection we have replaced since is not a drop.
     if (m_tcpMode && m_tcpSocket->state() == QAbstractSocket::ConnectedState)
         return;
@@ -224,7 +233,7 @@ void ZQTCPSocket::disconnected()
     // handler moved the link elsewhere meanwhile, that link stands.
     const quint64 generation = m_linkGeneration;
     QTimer::singleShot(0, this, [this, generation] {
-        if (generation != m_linkGeneration || m_tcpMode)
+        if (generation != m_linkGeneration || m_tcpMode || m_closedForGood)
             return;
         connected();
         m_udpHeartbeatTimer->start(m_timings.heartbeatMs);
@@ -234,7 +243,7 @@ void ZQTCPSocket::disconnected()
 
 void ZQTCPSocket::displayError(QAbstractSocket::SocketError)
 {
-    if (!m_tcpMode)
+    if (!m_tcpMode || m_closedForGood)
         return;
     // A refused or unreachable connection fails its attempt at once.
     if (m_attempt != Attempt::None && m_tcpSocket->state() != QAbstractSocket::ConnectedState) {
@@ -249,6 +258,8 @@ void ZQTCPSocket::displayError(QAbstractSocket::SocketError)
 
 void ZQTCPSocket::reConnectSlot()
 {
+    if (m_closedForGood)
+        return;
     m_tcpMode = m_data->m_socketFlag;
     if (!m_tcpMode) {
         startUdpCycle();
@@ -262,20 +273,32 @@ void ZQTCPSocket::reConnectSlot()
 void ZQTCPSocket::disConnect()
 {
     m_reconnectEnabled = false;
+    m_closedForGood = true;
+    m_attempt = Attempt::None;
+    m_connectWait->stop();
     qDebug() << "**********ZQTCPSocket::disConnect************" << "heartbeat" << m_heartbeatTimer->isActive()
              << "reconnect" << m_reconnectTimer->isActive() << "udpHeartbeat" << m_udpHeartbeatTimer->isActive()
              << "udpPoll" << m_udpPollTimer->isActive();
     m_reconnectTimer->stop();
     if (m_tcpMode) {
         m_heartbeatTimer->stop();
+        if (m_tcpSocket->state() == QAbstractSocket::ConnectedState) {
+            // Our last words (the exitRoom) go first, then only our sending
+            // side closes: the room reads them and closes its end, and what
+            // it still sends meanwhile is read. Closing with unread bytes
+            // would reset the connection, and a reset makes the room drop
+            // what it had not read yet, our exitRoom among it.
+            m_tcpSocket->flush();
+            ::shutdown(int(m_tcpSocket->socketDescriptor()), SHUT_WR);
+            m_tcpSocket->waitForDisconnected(m_timings.disconnectWaitMs);
+        }
         if (m_tcpSocket->state() != QAbstractSocket::UnconnectedState) {
             m_tcpSocket->disconnectFromHost();
             if (m_tcpSocket->state() != QAbstractSocket::UnconnectedState)
                 m_tcpSocket->waitForDisconnected(m_timings.disconnectWaitMs);
         }
     } else {
-        m_udpHeartbeatTimer->stop();
-        m_udpPollTimer->stop();
+        stopUdpTimers();
     }
 }
 

@@ -46,6 +46,9 @@ public:
     bool isHeartbeatRunning() const;
     bool isReconnectTimerRunning() const;
     bool isConnecting() const { return m_attempt != Attempt::None; }
+    // After disConnect() (the student leaves the room) the link stays
+    // closed: nothing it reports is a drop, and no link is opened again.
+    bool isClosedForGood() const { return m_closedForGood; }
 
     // A partial line longer than this is dropped (up to its line feed).
     static constexpr int kMaxReadBuffer = 16 * 1024 * 1024;
@@ -94,6 +97,7 @@ private:
     QTimer *m_reconnectTimer;
     QTcpSocket *m_tcpSocket;
     bool m_reconnectEnabled = true;
+    bool m_closedForGood = false;
     Attempt m_attempt = Attempt::None;
     bool m_tcpMode = true;
     QUdpSocket *m_udpSocket;

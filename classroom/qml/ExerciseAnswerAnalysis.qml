@@ -2,7 +2,7 @@ import QtQuick 2.12
 import QtQuick.Controls 2.12
 import RichText 1.0
 import "Theme.js" as Theme
-import "WebUrl.js" as WebUrl
+import WebUrl 1.0
 
 // The answer analysis of one question: the right answer, the student's
 // answer with its verdict, and the worked explanation.

@@ -2,7 +2,7 @@ import QtQuick 2.12
 import QtQuick.Controls 2.12
 import RichText 1.0
 import "Theme.js" as Theme
-import "WebUrl.js" as WebUrl
+import WebUrl 1.0
 
 // The correction view: the student's answer of one question, a verdict
 // (right, partly right, wrong), a score and, for a wrong answer, the reason;

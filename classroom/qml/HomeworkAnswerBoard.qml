@@ -47,7 +47,8 @@ Rectangle {
         root.savedPath = path
         root.status = "uploading"
         var name = path.substring(path.lastIndexOf("/") + 1)
-        var url = root.uploader ? root.uploader.uploadQuestionImgOSS(root.planId, root.columnId, root.orderNumber, name, path) : ""
+        // The uploader percent-decodes the path: a plain one goes encoded.
+        var url = root.uploader ? root.uploader.uploadQuestionImgOSS(root.planId, root.columnId, root.orderNumber, name, encodeURI(path)) : ""
         if (url === "" || url === "str_Null") {
             root.status = "failed"
             return

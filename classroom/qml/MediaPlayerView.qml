@@ -2,7 +2,7 @@ import QtQuick 2.12
 import QtQuick.Controls 2.12
 import QtMultimedia 5.12
 import "Theme.js" as Theme
-import "WebUrl.js" as WebUrl
+import WebUrl 1.0
 
 // The player of the lesson's teaching media: a list of audio and video
 // files, a video area, play/pause/stop, a position slider and the times.

@@ -12,6 +12,9 @@ Item {
     property var board: null
     property var channel: null           // ExternalCallChanncel, to leave the room
     property real heightRates: 1
+    // The window's close button: it stays usable over the dimmed window, so
+    // the student can always leave, whatever view is open.
+    property Item exitButton: null
 
     property string currentView: ""      // "" when no view is open
     property string viewText: ""
@@ -39,6 +42,7 @@ Item {
         return r
     }
     function show(view, text, state) {
+        replacedView = null
         currentView = view
         viewText = text || ""
         switchState = state || ""
@@ -50,8 +54,26 @@ Item {
         viewText = ""
         switchState = ""
     }
+    // The leave confirmation; a view it covers comes back when the student
+    // stays.
+    property var replacedView: null
+    function askExit() {
+        if (currentView === "exitConfirm")
+            return
+        var before = currentView !== "" ? { view: currentView, text: viewText, state: switchState } : null
+        show("exitConfirm")
+        replacedView = before
+    }
+    function stay() {
+        var before = replacedView
+        close()
+        if (before)
+            show(before.view, before.text, before.state)
+    }
     // Closes the view only when it is the one named.
     function closeView(view) {
+        if (replacedView && replacedView.view === view)
+            replacedView = null
         if (currentView === view)
             close()
     }
@@ -105,7 +127,7 @@ Item {
 
     function answer(key) {
         switch (key) {
-        case "close": close(); break
+        case "close": if (currentView === "exitConfirm") stay(); else close(); break
         case "start": if (board) board.startClassBegin(); close(); break
         case "pageYes": case "pageNo": if (board) board.handlePageRequest(key === "pageYes"); close(); break
         case "leaveYes": case "leaveNo": if (board) board.handlLeaveClassroom(key === "leaveYes"); close(); break
@@ -121,7 +143,16 @@ Item {
         anchors.fill: parent
         visible: popup.currentView !== ""
         color: Theme.overlayColor
-        MouseArea { anchors.fill: parent; hoverEnabled: true }
+        MouseArea {
+            anchors.fill: parent
+            hoverEnabled: true
+            onClicked: function(mouse) {
+                var button = popup.exitButton
+                if (button && button.visible && popup.currentView !== "exitConfirm"
+                        && button.contains(button.mapFromItem(this, mouse.x, mouse.y)))
+                    popup.askExit()
+            }
+        }
     }
 
     Rectangle {

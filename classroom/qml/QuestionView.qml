@@ -2,7 +2,7 @@ import QtQuick 2.12
 import QtQuick.Controls 2.12
 import RichText 1.0
 import "Theme.js" as Theme
-import "WebUrl.js" as WebUrl
+import WebUrl 1.0
 
 // The question view of a lesson-plan column: one question per page with its
 // stem and options, page turning through the column's questions, and the

@@ -41,7 +41,9 @@ Rectangle {
         id: shots
         onSigSendScreenshotName: function(paths) {
             imageUploader.active = true
-            var url = imageUploader.item.uploadImage(paths)
+            // The uploader percent-decodes what it gets: a plain path goes
+            // encoded, so a '%' in it stays itself.
+            var url = imageUploader.item.uploadImage(encodeURI(paths))
             if (url !== "")
                 form.attachments = form.attachments.concat([url])
             else

@@ -227,11 +227,12 @@ Window {
                 onClicked: root.showMinimized()
             }
             ToolIconButton {
+                id: closeButton
                 objectName: "closeButton"
                 size: 36 * root.ui
                 icon: "close"
                 tip: qsTr("退出教室")
-                onClicked: popupWidget.show("exitConfirm")
+                onClicked: popupWidget.askExit()
             }
         }
     }
@@ -271,7 +272,7 @@ Window {
         case "courseware": exerciseScreens.showCoursewareList(); break
         case "media": exerciseScreens.showMediaPlayer(); break
         case "exportPdf": exerciseScreens.exportPdf(); break
-        case "exit": popupWidget.show("exitConfirm"); break
+        case "exit": popupWidget.askExit(); break
         }
     }
     Rectangle {
@@ -766,6 +767,7 @@ Window {
         board: root.trailBoard
         channel: videoTools.channel
         heightRates: root.ui
+        exitButton: closeButton
         onAction: function(action, code, link) { root.promptAction(action, code) }
         onClearConfirmed: root.trailBoard.clearScreen()
         // Every way out (the close button, the forced-out views, the lesson's

@@ -217,9 +217,9 @@ Item {
                 font.family: view.fontFamily
                 font.pixelSize: Theme.fontNormal
                 color: view.remainingCount === 0 ? Theme.errorColor : Theme.secondaryTextColor
-                textFormat: Text.StyledText
+                textFormat: Text.PlainText
                 text: view.remainingCount < 0 ? (view.countAsked ? "剩余请假次数暂时查不到" : "正在查询剩余请假次数…")
-                      : "本月剩余请假次数：<font color='" + Theme.mainColor + "'><b>" + view.remainingCount + "</b></font> 次"
+                      : "本月剩余请假次数：" + view.remainingCount + " 次"
                         + (view.totalCount > 0 ? "（共 " + view.totalCount + " 次）" : "")
             }
 

@@ -205,13 +205,26 @@ Rectangle {
             enabled: !view.busy
             onClicked: view.submit()
         }
-        Text {
+        Item {
             objectName: "signUpLink"
             anchors.horizontalCenter: parent.horizontalCenter
-            text: "还没有账号？<font color=\"" + Theme.mainColor + "\">立即注册</font>"
-            textFormat: Text.StyledText
-            font.pixelSize: Theme.fontSmall
-            color: Theme.secondaryTextColor
+            width: signUpRow.width
+            height: signUpRow.height
+            Row {
+                id: signUpRow
+                Text {
+                    textFormat: Text.PlainText
+                    text: "还没有账号？"
+                    font.pixelSize: Theme.fontSmall
+                    color: Theme.secondaryTextColor
+                }
+                Text {
+                    textFormat: Text.PlainText
+                    text: "立即注册"
+                    font.pixelSize: Theme.fontSmall
+                    color: Theme.mainColor
+                }
+            }
             MouseArea {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor

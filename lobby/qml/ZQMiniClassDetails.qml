@@ -1,5 +1,6 @@
 import QtQuick 2.12
 import QtQuick.Controls 2.12
+import WebUrl 1.0
 import "Theme.js" as Theme
 
 // One mini-lesson course: cover, title, time, teacher and description, with
@@ -122,10 +123,11 @@ Item {
             }
             Image {
                 id: cover
+                objectName: "coverImage"
                 anchors.fill: parent
                 fillMode: Image.PreserveAspectFit
                 asynchronous: true
-                source: view.value("coverUrl")
+                source: WebUrl.orEmpty(view.value("coverUrl"))
             }
         }
         Column {

@@ -1,5 +1,6 @@
 import QtQuick 2.12
 import QtQuick.Controls 2.12
+import WebUrl 1.0
 import "Theme.js" as Theme
 
 // Mini lessons: the course list with a course's details, the student's own
@@ -199,7 +200,7 @@ Item {
                             anchors.fill: parent
                             fillMode: Image.PreserveAspectCrop
                             asynchronous: true
-                            source: model.coverUrl
+                            source: WebUrl.orEmpty(model.coverUrl)
                         }
                     }
                     Column {

@@ -1,4 +1,5 @@
 import QtQuick 2.9
+import WebUrl 1.0
 import "Theme.js" as Theme
 
 // The left column: the account's head picture and name, the message count,
@@ -47,8 +48,9 @@ Rectangle {
             }
             Image {
                 id: headImage
+                objectName: "headImage"
                 anchors.fill: parent
-                source: nav.headPicture
+                source: WebUrl.orEmpty(nav.headPicture)
                 fillMode: Image.PreserveAspectCrop
                 visible: status === Image.Ready
                 layer.enabled: false

@@ -6,6 +6,7 @@
 #include "outsideprogram.h"
 #include "platform.h"
 #include "zqaccountmanager.h"
+#include "weburl.h"
 
 #include <QDebug>
 #include <QFile>
@@ -78,7 +79,7 @@ void ZQAccountManagerAdapter::downLoadUpdateExe(QString url)
     QFile::remove(path);
     // The service names the installer's address: only a web address is fetched.
     const QUrl source(url);
-    if (!BlockingGet::isWebUrl(source)) {
+    if (!WebUrl::isAllowed(source)) {
         failUpdate(QStringLiteral("not an http or https address: ") + source.scheme(), QStringLiteral("更新地址无效"));
         return;
     }

@@ -63,6 +63,8 @@ private slots:
     void startAndGrantGoOutBeforeTheClassStarts();
     void quotesInLaunchValuesStillEnter();
     void unansweredEnterDropsAndEntersAgain();
+    void leavingClosesTheLinkForGood_data();
+    void leavingClosesTheLinkForGood();
 
 private:
     // A sent message as the server records it: ids appended, no "SYSTEM".
@@ -563,6 +565,41 @@ void TstSocketHandler::unansweredEnterDropsAndEntersAgain()
     for (const QList<QVariant> &code : codes)
         lost = lost || code.at(0).toInt() == LinkEvents::LinkLost;
     QVERIFY(lost);
+}
+
+void TstSocketHandler::leavingClosesTheLinkForGood_data()
+{
+    QTest::addColumn<bool>("tcp");
+    QTest::newRow("tcp") << true;
+    QTest::newRow("udp") << false;
+}
+
+void TstSocketHandler::leavingClosesTheLinkForGood()
+{
+    // Leaving the room closes the link on purpose: no drop is reported, no
+    // new link is tried and no enter request follows, however long the
+    // program takes to end.
+    QFETCH(bool, tcp);
+    m_fx = std::make_unique<LinkFixture>();
+    QVERIFY(m_fx->start());
+    m_fx->data->m_socketFlag = tcp;
+    m_fx->timings.udpWatchdogMs = 300;
+    QVERIFY(enterAndStart());
+    SocketHandler *handler = m_fx->handler.get();
+    QSignalSpy codes(handler, &SocketHandler::sigEnterOrSync);
+    QSignalSpy online(handler, &SocketHandler::sigNetworkOnline);
+    const int entersBefore = m_fx->incomingContaining(QStringLiteral("\"command\":\"enterRoom\"")).size();
+
+    handler->sendMessage(MessageFormat::exitRoom());
+    handler->transport()->disConnect();
+    QTest::qWait(1500);
+
+    QVERIFY(!m_fx->incomingContaining(QStringLiteral("\"command\":\"exitRoom\"")).isEmpty());
+    QCOMPARE(codes.count(), 0);
+    QCOMPARE(online.count(), 0);
+    QCOMPARE(m_fx->incomingContaining(QStringLiteral("\"command\":\"enterRoom\"")).size(), entersBefore);
+    QVERIFY(!handler->transport()->isReconnectTimerRunning());
+    QVERIFY(!handler->transport()->isHeartbeatRunning());
 }
 
 QTEST_GUILESS_MAIN(TstSocketHandler)

@@ -456,6 +456,49 @@ private slots:
         QVERIFY(sent.first().files.value(QStringLiteral("image")).fileName.endsWith(QLatin1String("/a%2541.png")));
     }
 
+    // A saved screenshot or written answer whose path holds a '%' (a home
+    // folder may have one) reaches the service with the file's own bytes.
+    void savedPictureWithPercentInItsPathIsUploaded_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("endpoint");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("work order screenshot") << QStringLiteral("workOrderWidget")
+                                               << QStringLiteral("/file/uploadLessonImg") << QStringLiteral("image");
+        QTest::newRow("written answer") << QStringLiteral("answerBoard")
+                                        << QStringLiteral("/api/lesson/upload/image") << QStringLiteral("file");
+    }
+    void savedPictureWithPercentInItsPathIsUploaded()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, endpoint);
+        QFETCH(QString, field);
+        QDir().mkpath(m_dir.filePath(QStringLiteral("sa%41ved")));
+        const QString path = m_dir.filePath(QStringLiteral("sa%41ved/b%2541.jpg"));
+        QImage picture(48, 30, QImage::Format_RGB32);
+        picture.fill(Qt::cyan);
+        QVERIFY(picture.save(path));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        m_sandbox.web()->clearRequests();
+
+        QQuickItem *owner = item(form);
+        QVERIFY(owner);
+        if (form == QLatin1String("workOrderWidget")) {
+            ScreenshotSaveImage *shots = owner->findChild<ScreenshotSaveImage *>();
+            QVERIFY(shots);
+            emit shots->sigSendScreenshotName(path);
+        } else {
+            QObject *writing = owner->findChild<QObject *>(QStringLiteral("writingBoard"));
+            QVERIFY(writing);
+            QVERIFY(QMetaObject::invokeMethod(writing, "sigBeSavedGrapAnswer", Q_ARG(QString, path), Q_ARG(int, 48),
+                                              Q_ARG(int, 30)));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_sandbox.web()->requests(endpoint).size(), 1, 20000);
+        QCOMPARE(m_sandbox.web()->requests(endpoint).first().files.value(field).content, bytes);
+    }
+
     void uploadedPictureReachesTheBoardAndFailureIsShown()
     {
         const QString path = m_dir.filePath(QStringLiteral("chosen.png"));
@@ -641,6 +684,49 @@ private slots:
             m_window->setProperty("kickedOut", false);
         }
         closePrompt();
+    }
+
+    // Whatever prompt view is open, the window's close button still answers
+    // and offers "退出"; cancelling brings the view back.
+    void closeButtonWorksOverAnyPromptView_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("view");
+        QTest::newRow("lesson start") << QStringLiteral("5") << QStringLiteral("startLesson");
+        QTest::newRow("waiting") << QStringLiteral("1") << QStringLiteral("waiting");
+        QTest::newRow("line switch") << QStringLiteral("showAutoChangeIpview") << QStringLiteral("autoChangeIp");
+        QTest::newRow("end request") << QStringLiteral("50") << QStringLiteral("endLessonRequest");
+    }
+    void closeButtonWorksOverAnyPromptView()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, view);
+        closePrompt();
+        emit m_board->sigPromptInterface(code);
+        QCOMPARE(m_popup->property("currentView").toString(), view);
+
+        click(item("closeButton"));
+        QCOMPARE(m_popup->property("currentView").toString(), QStringLiteral("exitConfirm"));
+        settle();
+        QVERIFY(item("promptButton_exit")->isVisible());
+        QCOMPARE(item("promptButton_exit")->property("text").toString(), QStringLiteral("退出"));
+        click(item("promptButton_close"));
+        QCOMPARE(m_popup->property("currentView").toString(), view);
+        closePrompt();
+    }
+
+    // A view closed while the leave confirmation covers it (the waiting view
+    // once synchronised) does not come back when the student stays.
+    void viewClosedUnderTheLeaveConfirmationStaysClosed()
+    {
+        closePrompt();
+        emit m_board->sigPromptInterface(QStringLiteral("1"));
+        click(item("closeButton"));
+        QCOMPARE(m_popup->property("currentView").toString(), QStringLiteral("exitConfirm"));
+        QMetaObject::invokeMethod(m_popup, "closeView", Q_ARG(QVariant, QStringLiteral("waiting")));
+        QCOMPARE(m_popup->property("currentView").toString(), QStringLiteral("exitConfirm"));
+        click(item("promptButton_close"));
+        QCOMPARE(m_popup->property("currentView").toString(), QString());
     }
 
     void promptSideEffects()

@@ -1,6 +1,9 @@
 #include "screenharness.h"
 
+#include <QImage>
 #include <QTcpServer>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QTcpSocket>
 
 // Texts the web service sends, shown by the lobby's boxes: markup in them is
@@ -55,6 +58,47 @@ private slots:
         for (QQuickItem *text : texts + QList<QQuickItem *>{item})
             if (text->inherits("QQuickText") && text->property("text").toString() == markup)
                 QCOMPARE(text->property("textFormat").toInt(), 0);   // Text.PlainText
+    }
+
+    // A picture the service names is fetched only from the web: a local
+    // file it points at stays unread, a web address is fetched.
+    void picturesComeOnlyFromTheWeb_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<QString>("imageItem");
+        QTest::addColumn<bool>("asCourse");
+        QTest::newRow("head picture") << "ZQNavigationView.qml" << "headPicture" << "headImage" << false;
+        QTest::newRow("course cover") << "ZQMiniClassDetails.qml" << "coverUrl" << "coverImage" << true;
+    }
+    void picturesComeOnlyFromTheWeb()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, property);
+        QFETCH(QString, imageItem);
+        QFETCH(bool, asCourse);
+        QTemporaryDir dir;
+        const QString local = dir.filePath(QStringLiteral("private.png"));
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QVERIFY(picture.save(local));
+        const auto shown = [&](const QString &url) {
+            return asCourse ? QVariantMap{{QStringLiteral("course"), QVariantMap{{property, url}}}}
+                            : QVariantMap{{property, url}};
+        };
+
+        ScreenHarness screen;
+        QVERIFY(screen.load(file, shown(QUrl::fromLocalFile(local).toString())));
+        QQuickItem *image = screen.find(imageItem);
+        QVERIFY(image);
+        QTest::qWait(300);
+        QVERIFY(image->property("source").toUrl().isEmpty());
+        QVERIFY(image->property("status").toInt() != 1);   // Image.Ready
+
+        m_fetches = 0;
+        ScreenHarness web;
+        QVERIFY(web.load(file, shown(QStringLiteral("http://127.0.0.1:%1/head.png").arg(m_server.serverPort()))));
+        QTRY_VERIFY(m_fetches > 0);
     }
 
 private:
