@@ -140,6 +140,8 @@ private slots:
         RawClient student(false, studentId, lessonId, sandbox.tcpPort());
         QVERIFY(student.open());
         student.enter();
+        // Live entries reach a member once its synchronisation is complete.
+        QVERIFY(student.syncToEnd());
         QVERIFY(student.waitFor(QStringLiteral("\"command\":\"startClass\"")));
         QVERIFY(student.waitFor(QStringLiteral("\"command\":\"trail\"")));
         QVERIFY(student.waitFor(QStringLiteral("{\"userId\":\"%1\",\"auth\":\"1\"}").arg(studentId)));
