@@ -6,7 +6,7 @@ import "Theme.js" as Theme
 Item {
     id: page
     objectName: "homePageView"
-    property var lessonManager
+    property var lessonManager: null
     property bool isStudentUser: true
     property date selectedDate: new Date()
     property var days: ({})          // "yyyy-MM-dd" -> [lesson, ...]

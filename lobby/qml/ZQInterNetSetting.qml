@@ -5,7 +5,7 @@ import "Theme.js" as Theme
 ZQDialogFrame {
     id: view
     objectName: "interNetSetting"
-    property var remindManager
+    property var remindManager: null
     property int currentType: 1
     property string currentStage: ""
     cardWidth: 340

@@ -10,7 +10,7 @@ Item {
 
     property string userId
     property string token
-    property var remindManager
+    property var remindManager: null
 
     signal showMessage(string text)
     signal openWebPage(string url)

@@ -8,7 +8,7 @@ Item {
     id: view
     objectName: "miniClassDetails"
 
-    property var miniLessonManager
+    property var miniLessonManager: null
     property string courseId: ""
     property var course: null
     property bool loading: false

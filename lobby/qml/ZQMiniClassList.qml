@@ -11,7 +11,7 @@ Item {
 
     property string userId
     property string token
-    property var miniLessonManager
+    property var miniLessonManager: null
 
     signal showMessage(string text)
     signal openWebPage(string url)

@@ -7,7 +7,7 @@ Item {
     id: view
     objectName: "miniMyClass"
 
-    property var miniLessonManager
+    property var miniLessonManager: null
     // Loads the first time it becomes active.
     property bool active: false
     property bool loaded: false

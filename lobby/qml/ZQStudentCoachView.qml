@@ -6,7 +6,7 @@ import "Theme.js" as Theme
 Item {
     id: page
     objectName: "studentCoachView"
-    property var lessonManager
+    property var lessonManager: null
     property bool isStudentUser: true
     property int pageIndex: 1
     property int pageSize: 10

@@ -9,7 +9,7 @@ Item {
     id: view
     objectName: "updatePasswordControl"
 
-    property var accountManager
+    property var accountManager: null
 
     signal showMessage(string text)
     signal openWebPage(string url)
