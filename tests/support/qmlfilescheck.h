@@ -99,3 +99,13 @@ inline QStringList warningsOfQmlFile(QQmlEngine &engine, QmlWarningCollector &co
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return collector.take();
 }
+
+// The rows of a "loads without warning" test: one per QML file, main.qml among them.
+inline void addResourceQmlFileRows()
+{
+    QTest::addColumn<QString>("file");
+    const QStringList files = resourceQmlFiles();
+    QVERIFY(files.contains(QStringLiteral("main.qml")));
+    for (const QString &file : files)
+        QTest::newRow(qPrintable(file)) << file;
+}

@@ -21,14 +21,7 @@ private slots:
         prepareClassroomWindow(m_engine, computeWindowLayout(1280, 720, false), false);
     }
 
-    void loadsWithoutWarning_data()
-    {
-        QTest::addColumn<QString>("file");
-        const QStringList files = resourceQmlFiles();
-        QVERIFY(files.contains(QStringLiteral("main.qml")));
-        for (const QString &file : files)
-            QTest::newRow(qPrintable(file)) << file;
-    }
+    void loadsWithoutWarning_data() { addResourceQmlFileRows(); }
     void loadsWithoutWarning()
     {
         QFETCH(QString, file);

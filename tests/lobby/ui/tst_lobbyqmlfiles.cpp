@@ -27,14 +27,7 @@ private slots:
         setLobbyContextProperties(m_engine.rootContext(), ZQHttpClient::instance(), QJsonObject(), QJsonArray());
     }
 
-    void loadsWithoutWarning_data()
-    {
-        QTest::addColumn<QString>("file");
-        const QStringList files = resourceQmlFiles();
-        QVERIFY(files.contains(QStringLiteral("main.qml")));
-        for (const QString &file : files)
-            QTest::newRow(qPrintable(file)) << file;
-    }
+    void loadsWithoutWarning_data() { addResourceQmlFileRows(); }
     void loadsWithoutWarning()
     {
         QFETCH(QString, file);
