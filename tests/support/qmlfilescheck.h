@@ -5,9 +5,9 @@
 // and while its first frames run. A file whose root is an Item is created
 // inside a plain host item, the way the screens that use it would hold it.
 
+#include "warningcollector.h"
+
 #include <QDirIterator>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -16,48 +16,6 @@
 #include <QtTest>
 
 #include <memory>
-
-class QmlWarningCollector
-{
-public:
-    // Call from initTestCase(): Qt Test installs its own handler when the
-    // test starts, and this one passes every message on to it.
-    void install() { s_previous = qInstallMessageHandler(&QmlWarningCollector::handle); }
-
-    // The QML warnings since the last call.
-    QStringList take()
-    {
-        QMutexLocker lock(&mutex());
-        return std::exchange(warnings(), {});
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
-    {
-        // A QML warning names its file: a binding or script error carries the
-        // file's address, console.warn() comes in the "qml"/"js" categories.
-        const QLatin1String category(context.category ? context.category : "");
-        const bool fromQml = message.contains(QLatin1String(".qml")) || category == QLatin1String("qml")
-            || category == QLatin1String("js");
-        if (type != QtDebugMsg && type != QtInfoMsg && fromQml) {
-            QMutexLocker lock(&mutex());
-            warnings() << message;
-        }
-        if (s_previous)
-            s_previous(type, context, message);
-    }
-    static QMutex &mutex()
-    {
-        static QMutex m;
-        return m;
-    }
-    static QStringList &warnings()
-    {
-        static QStringList w;
-        return w;
-    }
-    static inline QtMessageHandler s_previous = nullptr;
-};
 
 // The .qml files under the resource root, Qt's own resources left out.
 inline QStringList resourceQmlFiles()
@@ -75,7 +33,7 @@ inline QStringList resourceQmlFiles()
 
 // Creates the file (as qrc:/<file>) and lets it run for a moment. Returns the
 // QML warnings it gave, the component's errors included.
-inline QStringList warningsOfQmlFile(QQmlEngine &engine, QmlWarningCollector &collector, const QString &file)
+inline QStringList warningsOfQmlFile(QQmlEngine &engine, WarningCollector &collector, const QString &file)
 {
     collector.take();
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/") + file));

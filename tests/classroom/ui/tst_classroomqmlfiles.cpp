@@ -30,7 +30,7 @@ private slots:
     }
 
 private:
-    QmlWarningCollector m_collector;
+    WarningCollector m_collector{WarningCollector::Kind::Qml};
     QQmlApplicationEngine m_engine;
 };
 

@@ -36,7 +36,7 @@ private slots:
     }
 
 private:
-    QmlWarningCollector m_collector;
+    WarningCollector m_collector{WarningCollector::Kind::Qml};
     QQmlApplicationEngine m_engine;
 };
 
