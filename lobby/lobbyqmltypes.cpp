@@ -1,5 +1,6 @@
 #include "lobbyqmltypes.h"
 
+#include "services/passwordrule.h"
 #include "services/zqaccountmanageradapter.h"
 #include "services/zqlessonmanageradapter.h"
 #include "services/zqmassgeremindmanager.h"
@@ -14,4 +15,5 @@ void registerLobbyQmlTypes()
     qmlRegisterType<ZQLessonManagerAdapter>("ZQLessonManagerAdapter", 1, 0, "ZQLessonManagerAdapter");
     // "ZQdevicetesting" 1.1 and "PingThreadManagerAdapter" 1.0 are registered with their classes.
     qmlRegisterType<ZQMiniLessonManager>("ZQMiniLessonManager", 1, 0, "ZQMiniLessonManager");
+    PasswordRules::registerQmlType();
 }

@@ -1,5 +1,6 @@
 import QtQuick 2.12
 import QtQuick.Controls 2.12
+import PasswordRules 1.0
 import "Theme.js" as Theme
 
 // Password change: the old password, the new one twice. Input that cannot be
@@ -15,8 +16,8 @@ Item {
     signal openWebPage(string url)
     signal closeRequested()
 
-    readonly property int minLength: 6
-    readonly property int maxLength: 16
+    readonly property int minLength: PasswordRules.minLength
+    readonly property int maxLength: PasswordRules.maxLength
     property string errorText: ""
     property bool busy: false
     property bool changed: false
@@ -25,19 +26,7 @@ Item {
 
     // The hint for input that cannot be sent, or "" when it may be.
     function check(oldPwd, newPwd, repeatPwd) {
-        if (oldPwd === "")
-            return "请输入原密码";
-        if (newPwd === "")
-            return "请输入新密码";
-        if (newPwd.length < minLength || newPwd.length > maxLength)
-            return "新密码长度应为" + minLength + "-" + maxLength + "位";
-        if (/\s/.test(newPwd))
-            return "新密码不能包含空格";
-        if (repeatPwd !== newPwd)
-            return "两次输入的新密码不一致";
-        if (newPwd === oldPwd)
-            return "新密码不能与原密码相同";
-        return "";
+        return PasswordRules.refusal(oldPwd, newPwd, repeatPwd);
     }
 
     function submit() {
