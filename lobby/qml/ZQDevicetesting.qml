@@ -223,14 +223,14 @@ Item {
                 objectName: "deviceTab_" + index
                 width: steps.width
                 height: 48
-                radius: 8
+                radius: Theme.radiusMedium
                 color: view.page === index ? Theme.surfaceColor : "transparent"
                 border.color: view.page === index ? Theme.mainColor : "transparent"
                 Image {
                     id: tabIcon
                     anchors { left: parent.left; leftMargin: 12; verticalCenter: parent.verticalCenter }
                     width: 24; height: 24
-                    sourceSize.width: 24; sourceSize.height: 24
+                    sourceSize.width: Theme.iconMedium; sourceSize.height: Theme.iconMedium
                     source: view.pageIcons[index]
                 }
                 Text {
@@ -275,7 +275,7 @@ Item {
     Rectangle {
         id: panel
         anchors { left: steps.right; right: parent.right; top: parent.top; bottom: parent.bottom; margins: 20 }
-        radius: 10
+        radius: Theme.radiusLarge
         color: Theme.surfaceColor
         border.color: Theme.lineColor
 
@@ -283,7 +283,7 @@ Item {
         Item {
             objectName: "cameraPage"
             anchors.fill: parent
-            anchors.margins: 24
+            anchors.margins: Theme.pageMargin
             visible: view.page === 0
             Row {
                 id: cameraChoice
@@ -308,7 +308,7 @@ Item {
                 anchors { top: cameraChoice.bottom; topMargin: 16; horizontalCenter: parent.horizontalCenter
                           bottom: cameraQuestion.top; bottomMargin: 16 }
                 width: Math.min(parent.width, height * 4 / 3)
-                radius: 8
+                radius: Theme.radiusMedium
                 color: "#2b2b2b"
                 clip: true
                 Image {
@@ -338,7 +338,7 @@ Item {
                 }
                 Column {
                     anchors.centerIn: parent
-                    spacing: 10
+                    spacing: Theme.spacingNormal
                     visible: !view.cameraMissing && view.previewFile === ""
                     ZQSpinner {
                         anchors.horizontalCenter: parent.horizontalCenter
@@ -355,7 +355,7 @@ Item {
             Row {
                 id: cameraQuestion
                 anchors { bottom: parent.bottom; horizontalCenter: parent.horizontalCenter }
-                spacing: 16
+                spacing: Theme.spacingLarge
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     font.family: view.fontFamily
@@ -372,7 +372,7 @@ Item {
         Item {
             objectName: "speakerPage"
             anchors.fill: parent
-            anchors.margins: 24
+            anchors.margins: Theme.pageMargin
             visible: view.page === 1
             Row {
                 id: speakerChoice
@@ -399,7 +399,7 @@ Item {
                 Image {
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: 72; height: 72
-                    sourceSize.width: 72; sourceSize.height: 72
+                    sourceSize.width: Theme.iconLarge; sourceSize.height: Theme.iconLarge
                     source: "icons/device-speaker.svg"
                 }
                 Text {
@@ -418,7 +418,7 @@ Item {
             }
             Row {
                 anchors { bottom: parent.bottom; horizontalCenter: parent.horizontalCenter }
-                spacing: 16
+                spacing: Theme.spacingLarge
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     font.family: view.fontFamily
@@ -435,7 +435,7 @@ Item {
         Item {
             objectName: "micPage"
             anchors.fill: parent
-            anchors.margins: 24
+            anchors.margins: Theme.pageMargin
             visible: view.page === 2
             Row {
                 id: micChoice
@@ -462,7 +462,7 @@ Item {
                 Image {
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: 72; height: 72
-                    sourceSize.width: 72; sourceSize.height: 72
+                    sourceSize.width: Theme.iconLarge; sourceSize.height: Theme.iconLarge
                     source: "icons/device-mic.svg"
                 }
                 Text {
@@ -482,7 +482,7 @@ Item {
             }
             Row {
                 anchors { bottom: parent.bottom; horizontalCenter: parent.horizontalCenter }
-                spacing: 16
+                spacing: Theme.spacingLarge
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     font.family: view.fontFamily
@@ -499,7 +499,7 @@ Item {
         Item {
             objectName: "networkPage"
             anchors.fill: parent
-            anchors.margins: 24
+            anchors.margins: Theme.pageMargin
             visible: view.page === 3
             Column {
                 id: netRows
@@ -558,7 +558,7 @@ Item {
                                 anchors.centerIn: parent
                                 font.family: view.fontFamily
                                 font.pixelSize: Theme.fontSmall
-                                color: "#ffffff"
+                                color: Theme.surfaceColor
                                 text: view.gradeWord(modelData.grade)
                             }
                         }
@@ -568,10 +568,10 @@ Item {
             }
             Column {
                 anchors { top: netRows.bottom; topMargin: 24; horizontalCenter: parent.horizontalCenter }
-                spacing: 16
+                spacing: Theme.spacingLarge
                 Row {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    spacing: 10
+                    spacing: Theme.spacingNormal
                     visible: view.netRunning
                     ZQSpinner { width: 24; height: 24; visible: view.netRunning }
                     Text {

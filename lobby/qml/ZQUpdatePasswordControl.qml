@@ -61,7 +61,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: "#66000000"
+        color: Theme.scrimColor
         MouseArea { anchors.fill: parent }
     }
 
@@ -69,7 +69,7 @@ Item {
         anchors.centerIn: parent
         width: Math.min(parent.width - 40, 400)
         height: Math.min(parent.height - 40, form.implicitHeight + 92)
-        radius: 10
+        radius: Theme.radiusLarge
         color: Theme.surfaceColor
 
         Item {
@@ -80,7 +80,7 @@ Item {
                 id: lock
                 anchors { left: parent.left; leftMargin: 20; verticalCenter: parent.verticalCenter }
                 width: 24; height: 24
-                sourceSize.width: 24; sourceSize.height: 24
+                sourceSize.width: Theme.iconMedium; sourceSize.height: Theme.iconMedium
                 source: "icons/password-lock.svg"
             }
             Text {
@@ -109,7 +109,7 @@ Item {
 
         Column {
             id: form
-            anchors { left: parent.left; right: parent.right; top: titleBar.bottom; margins: 24 }
+            anchors { left: parent.left; right: parent.right; top: titleBar.bottom; margins: Theme.pageMargin }
             spacing: 14
             ScreensPasswordField {
                 id: oldField
