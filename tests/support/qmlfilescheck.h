@@ -67,3 +67,11 @@ inline void addResourceQmlFileRows()
     for (const QString &file : files)
         QTest::newRow(qPrintable(file)) << file;
 }
+
+// The test function for those rows: the current row's file gives no QML warning.
+inline void verifyQmlFileLoadsQuietly(QQmlEngine &engine, WarningCollector &collector)
+{
+    QFETCH(QString, file);
+    const QStringList warnings = warningsOfQmlFile(engine, collector, file);
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+}

@@ -22,12 +22,7 @@ private slots:
     }
 
     void loadsWithoutWarning_data() { addResourceQmlFileRows(); }
-    void loadsWithoutWarning()
-    {
-        QFETCH(QString, file);
-        const QStringList warnings = warningsOfQmlFile(m_engine, m_collector, file);
-        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
-    }
+    void loadsWithoutWarning() { verifyQmlFileLoadsQuietly(m_engine, m_collector); }
 
 private:
     WarningCollector m_collector{WarningCollector::Kind::Qml};
