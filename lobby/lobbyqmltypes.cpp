@@ -1,5 +1,6 @@
 #include "lobbyqmltypes.h"
 
+#include "services/passwordrule.h"
 #include "services/zqaccountmanageradapter.h"
 #include "services/zqlessonmanageradapter.h"
 #include "services/zqmassgeremindmanager.h"
@@ -16,4 +17,5 @@ void registerLobbyQmlTypes()
     // "ZQdevicetesting" 1.1 and "PingThreadManagerAdapter" 1.0 are registered with their classes.
     qmlRegisterType<ZQMiniLessonManager>("ZQMiniLessonManager", 1, 0, "ZQMiniLessonManager");
     WebUrlChecker::registerQmlType();
+    PasswordRules::registerQmlType();
 }

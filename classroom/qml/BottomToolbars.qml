@@ -29,7 +29,7 @@ Rectangle {
     property alias exerciseButtonArea: exerciseButtonArea
 
     height: 44 * heightRates
-    radius: 8
+    radius: Theme.radiusLarge
     color: Theme.barColor
 
     Connections {

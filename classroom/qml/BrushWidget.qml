@@ -57,7 +57,7 @@ PopoverFrame {
                     objectName: "penWidth" + index
                     width: 38 * brush.heightRates
                     height: 30 * brush.heightRates
-                    radius: 4
+                    radius: Theme.radiusSmall
                     color: brush.brushWidth === modelData ? Theme.accentLight : "transparent"
                     border.color: brush.brushWidth === modelData ? Theme.accentColor : Theme.lineColor
                     Rectangle {

@@ -113,7 +113,7 @@ Rectangle {
 
     color: Theme.popoverColor
     border.color: Theme.lineColor
-    radius: 6
+    radius: Theme.radiusMedium
     clip: true
 
     Connections {
@@ -141,7 +141,7 @@ Rectangle {
     Rectangle {
         id: header
         width: parent.width
-        height: 44
+        height: Theme.headerHeight
         color: Theme.barColor
         radius: root.radius
         Rectangle { width: parent.width; height: parent.radius; anchors.bottom: parent.bottom; color: parent.color }
@@ -150,7 +150,7 @@ Rectangle {
             source: "icons/lessonmenu-plan-light.svg"
             width: 18; height: 18
             sourceSize: Qt.size(36, 36)
-            anchors.left: parent.left; anchors.leftMargin: 14
+            anchors.left: parent.left; anchors.leftMargin: Theme.panelMargin
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
@@ -166,7 +166,7 @@ Rectangle {
             text: "✕"
             color: Theme.barTextColor
             font.pixelSize: Theme.fontLarge
-            anchors.right: parent.right; anchors.rightMargin: 14
+            anchors.right: parent.right; anchors.rightMargin: Theme.panelMargin
             anchors.verticalCenter: parent.verticalCenter
             MouseArea { anchors.fill: parent; anchors.margins: -8; onClicked: root.closeRequested() }
         }
@@ -188,7 +188,7 @@ Rectangle {
             id: body
             x: 12; y: 12
             width: parent.width - 24
-            spacing: 8
+            spacing: Theme.spacingNormal
 
             Text {
                 objectName: "menuPrompt"
@@ -211,7 +211,7 @@ Rectangle {
                     readonly property bool current: String(modelData.id) === root.currentPlanId
                     width: body.width
                     height: planText.implicitHeight + 16
-                    radius: 4
+                    radius: Theme.radiusSmall
                     color: current ? Theme.accentLight : (planMouse.containsMouse ? "#f6f6f6" : Theme.popoverColor)
                     border.color: current ? Theme.accentColor : Theme.lineColor
                     Column {
@@ -249,7 +249,7 @@ Rectangle {
                     readonly property bool isMedia: modelData.type === 14 && !(modelData.images && modelData.images.length)
                     width: body.width
                     height: 36
-                    radius: 4
+                    radius: Theme.radiusSmall
                     border.color: Theme.lineColor
                     Text {
                         textFormat: Text.PlainText

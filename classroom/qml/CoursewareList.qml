@@ -29,7 +29,7 @@ Rectangle {
 
     color: Theme.popoverColor
     border.color: Theme.lineColor
-    radius: 6
+    radius: Theme.radiusMedium
     clip: true
 
     Connections {
@@ -52,7 +52,7 @@ Rectangle {
     Rectangle {
         id: header
         width: parent.width
-        height: 44
+        height: Theme.headerHeight
         radius: root.radius
         color: Theme.barColor
         Rectangle { width: parent.width; height: parent.radius; anchors.bottom: parent.bottom; color: parent.color }
@@ -61,7 +61,7 @@ Rectangle {
             source: "icons/courseware-doc-light.svg"
             width: 18; height: 18
             sourceSize: Qt.size(36, 36)
-            anchors.left: parent.left; anchors.leftMargin: 14
+            anchors.left: parent.left; anchors.leftMargin: Theme.panelMargin
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
@@ -76,7 +76,7 @@ Rectangle {
             text: "✕"
             color: Theme.barTextColor
             font.pixelSize: Theme.fontLarge
-            anchors.right: parent.right; anchors.rightMargin: 14
+            anchors.right: parent.right; anchors.rightMargin: Theme.panelMargin
             anchors.verticalCenter: parent.verticalCenter
             MouseArea { anchors.fill: parent; anchors.margins: -8; onClicked: root.closeRequested() }
         }
@@ -99,7 +99,7 @@ Rectangle {
         anchors.bottom: parent.bottom; anchors.bottomMargin: 8
         anchors.left: parent.left; anchors.leftMargin: 10
         anchors.right: parent.right; anchors.rightMargin: 10
-        spacing: 6
+        spacing: Theme.spacingTight
         clip: true
         model: root.names
         ScrollBar.vertical: ScrollBar {}
@@ -108,8 +108,8 @@ Rectangle {
             readonly property bool current: modelData === root.currentName
             width: list.width
             height: 40
-            radius: 4
-            color: current ? Theme.accentLight : (itemMouse.containsMouse ? "#f7f8fa" : Theme.popoverColor)
+            radius: Theme.radiusSmall
+            color: current ? Theme.accentLight : (itemMouse.containsMouse ? Theme.hoverColor : Theme.popoverColor)
             border.color: current ? Theme.accentColor : Theme.lineColor
             Image {
                 id: docIcon

@@ -30,7 +30,7 @@ PopoverFrame {
         width: 260 * detection.heightRates
 
         Row {
-            spacing: 8
+            spacing: Theme.spacingNormal
             Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 10; height: 10; radius: 5
@@ -60,7 +60,7 @@ PopoverFrame {
                     readonly property bool ticked: parts.length > 3 && parts[3] === parts[0]
                     width: parent.width
                     height: 28 * detection.heightRates
-                    radius: 4
+                    radius: Theme.radiusSmall
                     color: ticked ? Theme.accentLight : (lineMouse.containsMouse ? "#f2f4f6" : "transparent")
                     Text {
                         textFormat: Text.PlainText
@@ -95,14 +95,14 @@ PopoverFrame {
             font.pixelSize: Theme.fontSmall * detection.heightRates
         }
         Row {
-            spacing: 8
+            spacing: Theme.spacingNormal
             Repeater {
                 model: [{ aisle: "1", label: qsTr("通道 A") }, { aisle: "2", label: qsTr("通道 B") }]
                 Rectangle {
                     objectName: "aisle" + modelData.aisle
                     width: 96 * detection.heightRates
                     height: 30 * detection.heightRates
-                    radius: 4
+                    radius: Theme.radiusSmall
                     color: detection.aisle === modelData.aisle ? Theme.accentColor : "transparent"
                     border.color: detection.aisle === modelData.aisle ? Theme.accentColor : Theme.lineColor
                     Text {

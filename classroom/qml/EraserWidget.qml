@@ -24,7 +24,7 @@ PopoverFrame {
                 objectName: modelData.type === 0 ? "eraserClear" : (modelData.type === 2 ? "eraserBig" : "eraserSmall")
                 width: 60 * eraser.heightRates
                 height: 58 * eraser.heightRates
-                radius: 6
+                radius: Theme.radiusMedium
                 color: modelData.type !== 0 && eraser.eraserType === modelData.type ? Theme.accentColor : Theme.toolColor
                 Column {
                     anchors.centerIn: parent

@@ -35,13 +35,13 @@ Rectangle {
 
     color: Theme.popoverColor
     border.color: Theme.lineColor
-    radius: 6
+    radius: Theme.radiusMedium
     clip: true
 
     Rectangle {
         id: header
         width: parent.width
-        height: 44
+        height: Theme.headerHeight
         radius: root.radius
         color: Theme.barColor
         Rectangle { width: parent.width; height: parent.radius; anchors.bottom: parent.bottom; color: parent.color }
@@ -50,7 +50,7 @@ Rectangle {
             source: "icons/exercise-analysis-light.svg"
             width: 18; height: 18
             sourceSize: Qt.size(36, 36)
-            anchors.left: parent.left; anchors.leftMargin: 14
+            anchors.left: parent.left; anchors.leftMargin: Theme.panelMargin
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
@@ -65,7 +65,7 @@ Rectangle {
             text: "✕"
             color: Theme.barTextColor
             font.pixelSize: Theme.fontLarge
-            anchors.right: parent.right; anchors.rightMargin: 14
+            anchors.right: parent.right; anchors.rightMargin: Theme.panelMargin
             anchors.verticalCenter: parent.verticalCenter
             MouseArea { anchors.fill: parent; anchors.margins: -8; onClicked: root.closeRequested() }
         }
@@ -144,7 +144,7 @@ Rectangle {
             }
             Flow {
                 width: parent.width
-                spacing: 8
+                spacing: Theme.spacingNormal
                 Repeater {
                     model: root.question.writeImages || []
                     delegate: Image {
@@ -157,7 +157,7 @@ Rectangle {
             Rectangle {
                 width: parent.width
                 height: analyse.implicitHeight + 24
-                radius: 4
+                radius: Theme.radiusSmall
                 color: Theme.accentLight
                 Text {
                     id: analyse

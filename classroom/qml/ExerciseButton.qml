@@ -14,7 +14,7 @@ Rectangle {
 
     implicitWidth: label.text === "" ? 40 : Math.max(row.implicitWidth + 24, 64)
     implicitHeight: 32
-    radius: 4
+    radius: Theme.radiusSmall
     opacity: enabled ? 1 : 0.45
     color: primary ? (mouse.pressed ? Qt.darker(Theme.accentColor, 1.15) : Theme.accentColor)
                    : (mouse.pressed ? Theme.lineColor : mouse.containsMouse ? Theme.accentLight : Theme.popoverColor)
@@ -23,7 +23,7 @@ Rectangle {
     Row {
         id: row
         anchors.centerIn: parent
-        spacing: 6
+        spacing: Theme.spacingTight
         Image {
             visible: root.icon !== ""
             source: root.icon !== "" ? "icons/" + root.icon : ""

@@ -59,7 +59,7 @@ Rectangle {
 
     color: Theme.popoverColor
     border.color: Theme.lineColor
-    radius: 6
+    radius: Theme.radiusMedium
     clip: true
 
     Connections {
@@ -79,7 +79,7 @@ Rectangle {
     Rectangle {
         id: header
         width: parent.width
-        height: 44
+        height: Theme.headerHeight
         radius: root.radius
         color: Theme.barColor
         Rectangle { width: parent.width; height: parent.radius; anchors.bottom: parent.bottom; color: parent.color }
@@ -88,7 +88,7 @@ Rectangle {
             source: "icons/exercise-correct-light.svg"
             width: 18; height: 18
             sourceSize: Qt.size(36, 36)
-            anchors.left: parent.left; anchors.leftMargin: 14
+            anchors.left: parent.left; anchors.leftMargin: Theme.panelMargin
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
@@ -104,7 +104,7 @@ Rectangle {
             text: "✕"
             color: Theme.barTextColor
             font.pixelSize: Theme.fontLarge
-            anchors.right: parent.right; anchors.rightMargin: 14
+            anchors.right: parent.right; anchors.rightMargin: Theme.panelMargin
             anchors.verticalCenter: parent.verticalCenter
             MouseArea { anchors.fill: parent; anchors.margins: -8; onClicked: root.close() }
         }
@@ -137,14 +137,14 @@ Rectangle {
             Rectangle {
                 width: parent.width
                 height: answerColumn.implicitHeight + 24
-                radius: 4
-                color: "#f7f8fa"
+                radius: Theme.radiusSmall
+                color: Theme.hoverColor
                 border.color: Theme.lineColor
                 Column {
                     id: answerColumn
                     x: 12; y: 12
                     width: parent.width - 24
-                    spacing: 8
+                    spacing: Theme.spacingNormal
                     Text {
                         objectName: "correctionStudentAnswer"
                         textFormat: Text.PlainText
@@ -156,7 +156,7 @@ Rectangle {
                     }
                     Flow {
                         width: parent.width
-                        spacing: 8
+                        spacing: Theme.spacingNormal
                         Repeater {
                             model: root.question.writeImages || []
                             delegate: Image {
@@ -177,7 +177,7 @@ Rectangle {
             }
 
             Row {
-                spacing: 10
+                spacing: Theme.spacingLoose
                 Repeater {
                     model: [{ "status": 1, "text": "正确", "icon": "exercise-right.svg" },
                             { "status": 2, "text": "半对", "icon": "exercise-half.svg" },
@@ -226,7 +226,7 @@ Rectangle {
             Flow {
                 visible: root.questionStatus === 0 || root.questionStatus === 2
                 width: parent.width
-                spacing: 8
+                spacing: Theme.spacingNormal
                 Repeater {
                     model: root.errorReasons
                     delegate: ExerciseButton {
@@ -249,7 +249,7 @@ Rectangle {
         Text {
             objectName: "correctionStatus"
             textFormat: Text.PlainText
-            anchors.left: parent.left; anchors.leftMargin: 14
+            anchors.left: parent.left; anchors.leftMargin: Theme.panelMargin
             anchors.verticalCenter: parent.verticalCenter
             text: root.status === "done" ? "批改已保存" : root.status === "failed" ? "保存失败，请重试"
                 : root.status === "saving" ? "正在保存…" : root.questionStatus < 0 ? "请先判定对错" : ""
@@ -259,7 +259,7 @@ Rectangle {
         }
         ExerciseButton {
             objectName: "correctionSave"
-            anchors.right: parent.right; anchors.rightMargin: 14
+            anchors.right: parent.right; anchors.rightMargin: Theme.panelMargin
             anchors.verticalCenter: parent.verticalCenter
             primary: true
             text: "保存批改"

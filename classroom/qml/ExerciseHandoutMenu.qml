@@ -10,7 +10,7 @@ Column {
     property var handout: ({})     // {"columns": [{"columnId", "questions"}]}
     signal columnClicked(int index)
 
-    spacing: 6
+    spacing: Theme.spacingTight
 
     function questionCount(columnId) {
         var columns = root.handout.columns || []
@@ -31,8 +31,8 @@ Column {
             readonly property int questionCount: root.questionCount(modelData.itemId)
             width: root.width
             height: 40
-            radius: 4
-            color: current ? Theme.accentColor : (columnMouse.containsMouse ? Theme.accentLight : "#f7f8fa")
+            radius: Theme.radiusSmall
+            color: current ? Theme.accentColor : (columnMouse.containsMouse ? Theme.accentLight : Theme.hoverColor)
             Rectangle {
                 id: badge
                 x: 10

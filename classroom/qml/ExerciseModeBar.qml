@@ -15,7 +15,7 @@ Row {
     signal analysisClicked()
     signal correctClicked()
 
-    spacing: 8
+    spacing: Theme.spacingNormal
     visible: exerciseMode !== 2
 
     ExerciseButton {

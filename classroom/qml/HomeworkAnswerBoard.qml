@@ -69,7 +69,7 @@ Rectangle {
 
     color: Theme.popoverColor
     border.color: Theme.lineColor
-    radius: 6
+    radius: Theme.radiusMedium
 
     Connections {
         target: writing
@@ -79,14 +79,14 @@ Rectangle {
     Rectangle {
         id: header
         width: parent.width
-        height: 44
+        height: Theme.headerHeight
         radius: root.radius
         color: Theme.barColor
         Rectangle { width: parent.width; height: parent.radius; anchors.bottom: parent.bottom; color: parent.color }
         Text {
             textFormat: Text.PlainText
-            anchors.left: parent.left; anchors.leftMargin: 14
-            anchors.right: headerClose.left; anchors.rightMargin: 14
+            anchors.left: parent.left; anchors.leftMargin: Theme.panelMargin
+            anchors.right: headerClose.left; anchors.rightMargin: Theme.panelMargin
             anchors.verticalCenter: parent.verticalCenter
             text: "作答区" + (root.title !== "" ? "  ·  " + root.title : "")
             elide: Text.ElideRight
@@ -99,7 +99,7 @@ Rectangle {
             text: "✕"
             color: Theme.barTextColor
             font.pixelSize: Theme.fontLarge
-            anchors.right: parent.right; anchors.rightMargin: 14
+            anchors.right: parent.right; anchors.rightMargin: Theme.panelMargin
             anchors.verticalCenter: parent.verticalCenter
             MouseArea { anchors.fill: parent; anchors.margins: -8; onClicked: root.closeRequested() }
         }
@@ -108,8 +108,8 @@ Rectangle {
     Row {
         id: tools
         anchors.top: header.bottom; anchors.topMargin: 10
-        anchors.left: parent.left; anchors.leftMargin: 14
-        spacing: 8
+        anchors.left: parent.left; anchors.leftMargin: Theme.panelMargin
+        spacing: Theme.spacingNormal
         Repeater {
             model: root.penColors
             delegate: Rectangle {
@@ -137,8 +137,8 @@ Rectangle {
         id: answerArea
         objectName: "answerArea"
         anchors.top: tools.bottom; anchors.topMargin: 10
-        anchors.left: parent.left; anchors.leftMargin: 14
-        anchors.right: parent.right; anchors.rightMargin: 14
+        anchors.left: parent.left; anchors.leftMargin: Theme.panelMargin
+        anchors.right: parent.right; anchors.rightMargin: Theme.panelMargin
         anchors.bottom: footer.top; anchors.bottomMargin: 10
         color: "white"
         border.color: Theme.lineColor
@@ -162,7 +162,7 @@ Rectangle {
         Text {
             objectName: "answerStatus"
             textFormat: Text.PlainText
-            anchors.left: parent.left; anchors.leftMargin: 14
+            anchors.left: parent.left; anchors.leftMargin: Theme.panelMargin
             anchors.verticalCenter: parent.verticalCenter
             text: root.status === "saving" ? "正在保存…"
                 : root.status === "uploading" ? "正在上传…"
@@ -174,7 +174,7 @@ Rectangle {
         }
         ExerciseButton {
             objectName: "answerSubmit"
-            anchors.right: parent.right; anchors.rightMargin: 14
+            anchors.right: parent.right; anchors.rightMargin: Theme.panelMargin
             anchors.verticalCenter: parent.verticalCenter
             primary: true
             icon: ""

@@ -66,7 +66,7 @@ PopoverFrame {
                     objectName: "emotionGroup" + index
                     width: 34 * faces.heightRates
                     height: width
-                    radius: 4
+                    radius: Theme.radiusSmall
                     color: faces.currentGroup === index ? Theme.accentLight : "transparent"
                     border.color: faces.currentGroup === index ? Theme.accentColor : Theme.lineColor
                     Image {
@@ -82,14 +82,14 @@ PopoverFrame {
         }
         Grid {
             columns: 5
-            spacing: 6
+            spacing: Theme.spacingTight
             Repeater {
                 model: faces.groups.length > faces.currentGroup ? faces.groups[faces.currentGroup] : []
                 Rectangle {
                     objectName: "emotionFace" + index
                     width: 44 * faces.heightRates
                     height: width
-                    radius: 4
+                    radius: Theme.radiusSmall
                     color: faceMouse.containsMouse ? Theme.accentLight : "transparent"
                     Image {
                         anchors.centerIn: parent

@@ -62,7 +62,7 @@ Rectangle {
 
     color: Theme.popoverColor
     border.color: Theme.lineColor
-    radius: 6
+    radius: Theme.radiusMedium
     clip: true
 
     MediaPlayer {
@@ -73,7 +73,7 @@ Rectangle {
     Rectangle {
         id: header
         width: parent.width
-        height: 44
+        height: Theme.headerHeight
         radius: root.radius
         color: Theme.barColor
         Rectangle { width: parent.width; height: parent.radius; anchors.bottom: parent.bottom; color: parent.color }
@@ -82,7 +82,7 @@ Rectangle {
             source: root.isVideo ? "icons/media-video-light.svg" : "icons/media-audio-light.svg"
             width: 18; height: 18
             sourceSize: Qt.size(36, 36)
-            anchors.left: parent.left; anchors.leftMargin: 14
+            anchors.left: parent.left; anchors.leftMargin: Theme.panelMargin
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
@@ -102,7 +102,7 @@ Rectangle {
             text: "✕"
             color: Theme.barTextColor
             font.pixelSize: Theme.fontLarge
-            anchors.right: parent.right; anchors.rightMargin: 14
+            anchors.right: parent.right; anchors.rightMargin: Theme.panelMargin
             anchors.verticalCenter: parent.verticalCenter
             MouseArea { anchors.fill: parent; anchors.margins: -8; onClicked: { player.stop(); root.closeRequested() } }
         }
@@ -142,9 +142,9 @@ Rectangle {
     Column {
         id: controls
         anchors.top: screen.bottom; anchors.topMargin: 10
-        anchors.left: parent.left; anchors.leftMargin: 14
-        anchors.right: parent.right; anchors.rightMargin: 14
-        spacing: 6
+        anchors.left: parent.left; anchors.leftMargin: Theme.panelMargin
+        anchors.right: parent.right; anchors.rightMargin: Theme.panelMargin
+        spacing: Theme.spacingTight
         Slider {
             id: seek
             objectName: "mediaPosition"
@@ -159,7 +159,7 @@ Rectangle {
             width: parent.width
             height: 34
             Row {
-                spacing: 8
+                spacing: Theme.spacingNormal
                 anchors.verticalCenter: parent.verticalCenter
                 ExerciseButton {
                     objectName: "mediaPlay"
@@ -208,8 +208,8 @@ Rectangle {
             readonly property bool current: modelData.fileUrl === root.currentUrl
             width: list.width
             height: 36
-            radius: 4
-            color: current ? Theme.accentLight : (fileMouse.containsMouse ? "#f7f8fa" : "transparent")
+            radius: Theme.radiusSmall
+            color: current ? Theme.accentLight : (fileMouse.containsMouse ? Theme.hoverColor : "transparent")
             Image {
                 id: fileIcon
                 x: 8

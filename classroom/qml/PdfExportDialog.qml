@@ -75,7 +75,7 @@ Item {
         width: 420
         height: column.implicitHeight + 40
         anchors.centerIn: parent
-        radius: 8
+        radius: Theme.radiusLarge
         color: Theme.popoverColor
         border.color: Theme.lineColor
 
@@ -86,7 +86,7 @@ Item {
             spacing: 14
 
             Row {
-                spacing: 10
+                spacing: Theme.spacingLoose
                 Image {
                     source: root.phase === "done" ? "icons/pdf-done.svg"
                           : root.phase === "failed" ? "icons/pdf-failed.svg" : "icons/pdf-export.svg"
@@ -113,13 +113,13 @@ Item {
                 to: Math.max(1, root.total)
                 value: root.done
                 visible: root.phase === "running" || root.phase === "done"
-                background: Rectangle { implicitHeight: 8; radius: 4; color: Theme.areaColor }
+                background: Rectangle { implicitHeight: 8; radius: Theme.radiusSmall; color: Theme.areaColor }
                 contentItem: Item {
                     implicitHeight: 8
                     Rectangle {
                         width: bar.visualPosition * parent.width
                         height: parent.height
-                        radius: 4
+                        radius: Theme.radiusSmall
                         color: root.phase === "done" ? Theme.okColor : Theme.accentColor
                     }
                 }
@@ -140,7 +140,7 @@ Item {
 
             Row {
                 anchors.right: parent.right
-                spacing: 10
+                spacing: Theme.spacingLoose
                 ExerciseButton {
                     objectName: "pdfCancel"
                     visible: root.phase === "running"

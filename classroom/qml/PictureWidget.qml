@@ -37,7 +37,7 @@ PopoverFrame {
                 objectName: modelData.name
                 width: 72 * picture.heightRates
                 height: 58 * picture.heightRates
-                radius: 6
+                radius: Theme.radiusMedium
                 color: pictureMouse.containsMouse ? Theme.toolHoverColor : Theme.toolColor
                 Column {
                     anchors.centerIn: parent

@@ -11,7 +11,7 @@ Rectangle {
 
     width: Math.max(body.childrenRect.width, titleText.implicitWidth) + 2 * padding
     height: titleText.height + body.childrenRect.height + 3 * padding
-    radius: 8
+    radius: Theme.radiusLarge
     color: Theme.popoverColor
     border.color: Theme.lineColor
     visible: false

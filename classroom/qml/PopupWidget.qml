@@ -214,7 +214,7 @@ Item {
             Row {
                 visible: popup.viewInfo.stars === true
                 anchors.horizontalCenter: parent.horizontalCenter
-                spacing: 6
+                spacing: Theme.spacingTight
                 Repeater {
                     model: 5
                     Text {

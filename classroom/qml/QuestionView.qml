@@ -89,7 +89,7 @@ Rectangle {
 
     color: Theme.popoverColor
     border.color: Theme.lineColor
-    radius: 6
+    radius: Theme.radiusMedium
     clip: true
 
     Connections {
@@ -133,14 +133,14 @@ Rectangle {
     Rectangle {
         id: header
         width: parent.width
-        height: 44
+        height: Theme.headerHeight
         radius: root.radius
         color: Theme.barColor
         Rectangle { width: parent.width; height: parent.radius; anchors.bottom: parent.bottom; color: parent.color }
         Text {
             objectName: "questionTitle"
             textFormat: Text.PlainText
-            anchors.left: parent.left; anchors.leftMargin: 14
+            anchors.left: parent.left; anchors.leftMargin: Theme.panelMargin
             anchors.verticalCenter: parent.verticalCenter
             text: root.learningTarget ? "学习目标" : (root.question.qtype ? root.question.qtype : "题目")
                   + (root.question.difficulty ? "  ·  难度 " + "★★★★★".substr(0, root.question.difficulty) : "")
@@ -163,7 +163,7 @@ Rectangle {
             text: "✕"
             color: Theme.barTextColor
             font.pixelSize: Theme.fontLarge
-            anchors.right: parent.right; anchors.rightMargin: 14
+            anchors.right: parent.right; anchors.rightMargin: Theme.panelMargin
             anchors.verticalCenter: parent.verticalCenter
             MouseArea { anchors.fill: parent; anchors.margins: -8; onClicked: root.closeRequested() }
         }
@@ -207,8 +207,8 @@ Rectangle {
                     readonly property bool chosen: root.chosenOption === letter
                     width: content.width
                     height: 40
-                    radius: 4
-                    color: chosen ? Theme.accentLight : (optionMouse.containsMouse ? "#f7f8fa" : Theme.popoverColor)
+                    radius: Theme.radiusSmall
+                    color: chosen ? Theme.accentLight : (optionMouse.containsMouse ? Theme.hoverColor : Theme.popoverColor)
                     border.color: chosen ? Theme.accentColor : Theme.lineColor
                     Text {
                         textFormat: Text.PlainText
@@ -240,7 +240,7 @@ Rectangle {
 
             Flow {
                 width: parent.width
-                spacing: 8
+                spacing: Theme.spacingNormal
                 Repeater {
                     model: root.question.writeImages || []
                     delegate: Image {
@@ -275,14 +275,14 @@ Rectangle {
         anchors.bottom: parent.bottom
         width: parent.width
         height: 56
-        color: "#f7f8fa"
+        color: Theme.hoverColor
         radius: root.radius
         Rectangle { width: parent.width; height: 1; color: Theme.lineColor }
 
         Row {
-            anchors.left: parent.left; anchors.leftMargin: 14
+            anchors.left: parent.left; anchors.leftMargin: Theme.panelMargin
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 8
+            spacing: Theme.spacingNormal
             ExerciseButton {
                 objectName: "questionPrevious"
                 icon: "exercise-prev.svg"
@@ -301,9 +301,9 @@ Rectangle {
             }
         }
         Row {
-            anchors.right: parent.right; anchors.rightMargin: 14
+            anchors.right: parent.right; anchors.rightMargin: Theme.panelMargin
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 8
+            spacing: Theme.spacingNormal
             visible: root.exerciseMode === 1 && !root.learningTarget && root.question.id !== undefined
             ExerciseButton {
                 objectName: "questionWrite"

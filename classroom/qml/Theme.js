@@ -30,3 +30,14 @@ var fontSmall = 12;
 var fontNormal = 14;
 var fontLarge = 16;
 var fontTitle = 18;
+
+// Sizes the views repeat, in pixels.
+var radiusSmall = 4;        // buttons and tool tiles
+var radiusMedium = 6;       // popovers and cards
+var radiusLarge = 8;        // dialogs
+var spacingTight = 6;       // between an icon and its label
+var spacingNormal = 8;      // between the items of a row or column
+var spacingLoose = 10;      // between groups
+var panelMargin = 14;       // between a panel's edge and its content
+var headerHeight = 44;      // the title bar of a panel
+var hoverColor = "#f7f8fa"; // a row under the mouse, a quiet panel

@@ -26,7 +26,7 @@ Rectangle {
 
     width: 52 * heightRates
     height: column.height + 16 * heightRates
-    radius: 8
+    radius: Theme.radiusLarge
     color: Theme.barColor
 
     Column {

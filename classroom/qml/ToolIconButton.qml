@@ -14,7 +14,7 @@ Rectangle {
 
     width: size
     height: size
-    radius: 6
+    radius: Theme.radiusMedium
     color: active ? Theme.toolActiveColor : (mouse.containsMouse ? Theme.toolHoverColor : baseColor)
     opacity: enabled ? 1 : 0.4
 

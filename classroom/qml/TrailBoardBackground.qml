@@ -443,7 +443,7 @@ Rectangle {
             visible: cutter.mark.width > 4 && cutter.mark.height > 4
             x: Math.min(cutter.width - width - 4, cutter.mark.x + cutter.mark.width - width)
             y: Math.min(cutter.height - height - 4, cutter.mark.y + cutter.mark.height + 6)
-            spacing: 6
+            spacing: Theme.spacingTight
             Button {
                 objectName: "screenshotSend"
                 text: qsTr("发送")

@@ -19,7 +19,7 @@ Rectangle {
     readonly property alias channel: videoColumn.channel
     signal mediaPrompt(string code)
 
-    radius: 8
+    radius: Theme.radiusLarge
     color: Theme.barColor
 
     // "mm:ss", or "h:mm:ss" past an hour.
@@ -55,7 +55,7 @@ Rectangle {
 
         Row {
             objectName: "lessonTimer"
-            spacing: 6
+            spacing: Theme.spacingTight
             anchors.horizontalCenter: parent.horizontalCenter
             Image {
                 anchors.verticalCenter: parent.verticalCenter

@@ -19,7 +19,7 @@ Rectangle {
 
     width: 420 * heightRates
     height: formColumn.height + 40 * heightRates
-    radius: 8
+    radius: Theme.radiusLarge
     color: Theme.popoverColor
     border.color: Theme.lineColor
     visible: false
@@ -126,7 +126,7 @@ Rectangle {
             width: formColumn.width
             height: 110 * form.heightRates
             border.color: contentField.activeFocus ? Theme.accentColor : Theme.lineColor
-            radius: 4
+            radius: Theme.radiusSmall
             ScrollView {
                 anchors.fill: parent
                 anchors.margins: 2

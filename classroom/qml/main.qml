@@ -285,7 +285,7 @@ Window {
         anchors.top: topBar.bottom
         width: 160 * root.ui
         height: menuColumn.height + 8
-        radius: 6
+        radius: Theme.radiusMedium
         color: Theme.popoverColor
         border.color: Theme.lineColor
         Column {
@@ -420,7 +420,7 @@ Window {
             z: 70
             width: fullTimerText.implicitWidth + 20 * root.ui
             height: 36 * root.ui
-            radius: 6
+            radius: Theme.radiusMedium
             color: Theme.barColor
             Text {
                 id: fullTimerText

@@ -1,6 +1,7 @@
 #include "lobbydiagnostics.h"
 
 #include "diagnosticssettings.h"
+#include "networkgrading.h"
 #include "pingthreadmanageradapter.h"
 #include "zqqosmanager.h"
 
@@ -13,6 +14,7 @@ namespace LobbyDiagnostics {
 void registerQmlTypes()
 {
     qmlRegisterType<PingThreadManagerAdapter>("PingThreadManagerAdapter", 1, 0, "PingThreadManagerAdapter");
+    NetworkGrading::registerQmlType();
 }
 
 void initReporter()

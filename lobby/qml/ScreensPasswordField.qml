@@ -14,7 +14,7 @@ TextField {
     font.pixelSize: Theme.fontNormal
     leftPadding: 12
     background: Rectangle {
-        radius: 6
+        radius: Theme.radiusSmall
         border.color: field.activeFocus ? Theme.mainColor : Theme.lineColor
     }
 }

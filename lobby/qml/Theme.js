@@ -35,3 +35,19 @@ var fontTitle = 20;
 
 function widthRate(screenWidth) { return screenWidth * 0.8 / 966; }
 function heightRate(screenWidth) { return widthRate(screenWidth) / 1.5337; }
+
+// Sizes of the screens' furniture, in pixels as laid out on the reference
+// window (the screens scale what needs scaling with widthRate()).
+var radiusSmall = 6;        // buttons, badges
+var radiusMedium = 8;       // cards and list rows
+var radiusLarge = 10;       // dialogs
+var spacingSmall = 6;       // between a label and its value
+var spacingNormal = 10;     // between the items of a row or column
+var spacingLarge = 16;      // between groups
+var contentMargin = 16;     // inside a card or a panel
+var pageMargin = 24;        // between a page's edge and its content
+var pageHeaderHeight = 56;  // the title bar of a page
+var iconSmall = 20;
+var iconMedium = 24;
+var iconLarge = 72;         // the picture of an empty state or a device
+var scrimColor = "#66000000"; // behind a dialog

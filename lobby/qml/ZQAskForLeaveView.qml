@@ -125,7 +125,7 @@ Item {
     // Dims the window behind the dialog and keeps clicks from it.
     Rectangle {
         anchors.fill: parent
-        color: "#66000000"
+        color: Theme.scrimColor
         MouseArea { anchors.fill: parent }
     }
 
@@ -134,7 +134,7 @@ Item {
         anchors.centerIn: parent
         width: Math.min(parent.width - 40, 480)
         height: Math.min(parent.height - 40, form.implicitHeight + 100)
-        radius: 10
+        radius: Theme.radiusLarge
         color: Theme.surfaceColor
 
         // Title bar.
@@ -146,7 +146,7 @@ Item {
                 id: titleIcon
                 anchors { left: parent.left; leftMargin: 20; verticalCenter: parent.verticalCenter }
                 width: 24; height: 24
-                sourceSize.width: 24; sourceSize.height: 24
+                sourceSize.width: Theme.iconMedium; sourceSize.height: Theme.iconMedium
                 source: "icons/leave-calendar.svg"
             }
             Text {
@@ -182,7 +182,7 @@ Item {
             Rectangle {
                 width: parent.width
                 height: lessonColumn.implicitHeight + 20
-                radius: 6
+                radius: Theme.radiusSmall
                 color: Theme.mainColorLight
                 Column {
                     id: lessonColumn
@@ -231,7 +231,7 @@ Item {
             }
             Flow {
                 width: parent.width
-                spacing: 10
+                spacing: Theme.spacingNormal
                 Repeater {
                     model: view.presetReasons
                     delegate: Rectangle {
@@ -273,7 +273,7 @@ Item {
                 placeholderText: "也可以写下具体原因（最多100字）"
                 selectByMouse: true
                 background: Rectangle {
-                    radius: 6
+                    radius: Theme.radiusSmall
                     border.color: reasonField.activeFocus ? Theme.mainColor : Theme.lineColor
                 }
                 onTextChanged: {
@@ -327,7 +327,7 @@ Item {
             Column {
                 anchors.centerIn: parent
                 width: parent.width - 64
-                spacing: 16
+                spacing: Theme.spacingLarge
                 Text {
                     anchors.horizontalCenter: parent.horizontalCenter
                     font.family: view.fontFamily

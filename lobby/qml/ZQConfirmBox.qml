@@ -18,7 +18,7 @@ ZQDialogFrame {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
-        anchors.margins: 24
+        anchors.margins: Theme.pageMargin
         anchors.topMargin: 54
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap

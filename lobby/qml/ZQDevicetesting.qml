@@ -2,6 +2,7 @@ import QtQuick 2.12
 import QtQuick.Controls 2.12
 import ZQdevicetesting 1.1
 import PingThreadManagerAdapter 1.0
+import NetworkGrading 1.0
 import "Theme.js" as Theme
 
 // The device test before a lesson: camera picture, speaker (echo test),
@@ -52,36 +53,12 @@ Item {
             page = index + 1;
     }
 
-    // A device count on the local network, graded: few devices share the line well.
-    function deviceGrade(count) {
-        return count <= 5 ? 3 : count <= 15 ? 2 : 1;
-    }
-    // The engine's line quality (1 excellent .. 6 down, 0 unknown) on our scale.
-    function lineGrade(quality) {
-        return quality <= 0 ? -1 : quality <= 2 ? 3 : quality === 3 ? 2 : quality <= 5 ? 1 : 0;
-    }
-    // The overall grade from what has been measured: the weakest part counts.
-    // A router that ignores pings is no fault while the service answers; a
-    // crowded local network is a risk to the line, not a measured fault, so it
-    // lowers the grade to fair at most.
+    // The grading itself is NetworkGrading's (lobby/diagnostics/networkgrade.h).
     function gradeNetwork() {
-        if (routerGrade <= 0 && serviceGrade <= 0)
-            return 0;
-        var grades = [Math.max(2, deviceGrade(deviceCount))];
-        if (routerGrade > 0)
-            grades.push(routerGrade);
-        if (serviceGrade >= 0)
-            grades.push(serviceGrade);
-        if (lineGrade(lineQuality) >= 0)
-            grades.push(lineGrade(lineQuality));
-        return Math.min.apply(null, grades);
+        return NetworkGrading.overall(routerGrade, serviceGrade, deviceCount, lineQuality);
     }
     function gradeText(grade) {
-        return grade === 3 ? "网络状况良好，可以流畅上课"
-             : grade === 2 ? "网络状况一般，上课时可能偶有卡顿"
-             : grade === 1 ? (connectionType === 4 ? "网络状况较差，建议检查网线和路由器，或联系网络服务商"
-                                                   : "网络状况较差，建议靠近路由器或改用有线网络")
-             : grade === 0 ? "网络连接异常，请检查网络后重试" : "";
+        return NetworkGrading.advice(grade, connectionType);
     }
     function gradeWord(grade) {
         return grade === 3 ? "良好" : grade === 2 ? "一般" : grade === 1 ? "较差" : grade === 0 ? "异常" : "检测中";
@@ -246,14 +223,14 @@ Item {
                 objectName: "deviceTab_" + index
                 width: steps.width
                 height: 48
-                radius: 8
+                radius: Theme.radiusMedium
                 color: view.page === index ? Theme.surfaceColor : "transparent"
                 border.color: view.page === index ? Theme.mainColor : "transparent"
                 Image {
                     id: tabIcon
                     anchors { left: parent.left; leftMargin: 12; verticalCenter: parent.verticalCenter }
                     width: 24; height: 24
-                    sourceSize.width: 24; sourceSize.height: 24
+                    sourceSize.width: Theme.iconMedium; sourceSize.height: Theme.iconMedium
                     source: view.pageIcons[index]
                 }
                 Text {
@@ -298,7 +275,7 @@ Item {
     Rectangle {
         id: panel
         anchors { left: steps.right; right: parent.right; top: parent.top; bottom: parent.bottom; margins: 20 }
-        radius: 10
+        radius: Theme.radiusLarge
         color: Theme.surfaceColor
         border.color: Theme.lineColor
 
@@ -306,7 +283,7 @@ Item {
         Item {
             objectName: "cameraPage"
             anchors.fill: parent
-            anchors.margins: 24
+            anchors.margins: Theme.pageMargin
             visible: view.page === 0
             Row {
                 id: cameraChoice
@@ -331,7 +308,7 @@ Item {
                 anchors { top: cameraChoice.bottom; topMargin: 16; horizontalCenter: parent.horizontalCenter
                           bottom: cameraQuestion.top; bottomMargin: 16 }
                 width: Math.min(parent.width, height * 4 / 3)
-                radius: 8
+                radius: Theme.radiusMedium
                 color: "#2b2b2b"
                 clip: true
                 Image {
@@ -361,7 +338,7 @@ Item {
                 }
                 Column {
                     anchors.centerIn: parent
-                    spacing: 10
+                    spacing: Theme.spacingNormal
                     visible: !view.cameraMissing && view.previewFile === ""
                     ZQSpinner {
                         anchors.horizontalCenter: parent.horizontalCenter
@@ -378,7 +355,7 @@ Item {
             Row {
                 id: cameraQuestion
                 anchors { bottom: parent.bottom; horizontalCenter: parent.horizontalCenter }
-                spacing: 16
+                spacing: Theme.spacingLarge
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     font.family: view.fontFamily
@@ -395,7 +372,7 @@ Item {
         Item {
             objectName: "speakerPage"
             anchors.fill: parent
-            anchors.margins: 24
+            anchors.margins: Theme.pageMargin
             visible: view.page === 1
             Row {
                 id: speakerChoice
@@ -422,7 +399,7 @@ Item {
                 Image {
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: 72; height: 72
-                    sourceSize.width: 72; sourceSize.height: 72
+                    sourceSize.width: Theme.iconLarge; sourceSize.height: Theme.iconLarge
                     source: "icons/device-speaker.svg"
                 }
                 Text {
@@ -441,7 +418,7 @@ Item {
             }
             Row {
                 anchors { bottom: parent.bottom; horizontalCenter: parent.horizontalCenter }
-                spacing: 16
+                spacing: Theme.spacingLarge
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     font.family: view.fontFamily
@@ -458,7 +435,7 @@ Item {
         Item {
             objectName: "micPage"
             anchors.fill: parent
-            anchors.margins: 24
+            anchors.margins: Theme.pageMargin
             visible: view.page === 2
             Row {
                 id: micChoice
@@ -485,7 +462,7 @@ Item {
                 Image {
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: 72; height: 72
-                    sourceSize.width: 72; sourceSize.height: 72
+                    sourceSize.width: Theme.iconLarge; sourceSize.height: Theme.iconLarge
                     source: "icons/device-mic.svg"
                 }
                 Text {
@@ -505,7 +482,7 @@ Item {
             }
             Row {
                 anchors { bottom: parent.bottom; horizontalCenter: parent.horizontalCenter }
-                spacing: 16
+                spacing: Theme.spacingLarge
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     font.family: view.fontFamily
@@ -522,7 +499,7 @@ Item {
         Item {
             objectName: "networkPage"
             anchors.fill: parent
-            anchors.margins: 24
+            anchors.margins: Theme.pageMargin
             visible: view.page === 3
             Column {
                 id: netRows
@@ -539,14 +516,14 @@ Item {
                           "grade": view.serviceGrade },
                         { "name": "局域网设备", "value": view.deviceCount >= 0 ? view.deviceCount + " 台"
                                                        : (view.netRunning ? "正在扫描…" : "—"),
-                          "grade": view.deviceCount >= 0 ? Math.max(2, view.deviceGrade(view.deviceCount)) : -1 },
+                          "grade": view.deviceCount >= 0 ? Math.max(2, NetworkGrading.deviceGrade(view.deviceCount)) : -1 },
                         { "name": "路由器延迟", "value": view.routerGrade > 0 ? view.routerDelay + " ms"
                                                        : view.routerGrade === 0 ? "无响应"
                                                        : (view.netRunning ? "等待扫描结束…" : "—"),
                           "grade": view.routerGrade },
-                        { "name": "媒体线路", "value": view.lineQuality >= 0 ? view.gradeWord(view.lineGrade(view.lineQuality))
+                        { "name": "媒体线路", "value": view.lineQuality >= 0 ? view.gradeWord(NetworkGrading.lineGrade(view.lineQuality))
                                                      : (view.netRunning ? "检测中…" : "—"),
-                          "grade": view.lineGrade(view.lineQuality) }
+                          "grade": NetworkGrading.lineGrade(view.lineQuality) }
                     ]
                     delegate: Item {
                         width: netRows.width
@@ -581,7 +558,7 @@ Item {
                                 anchors.centerIn: parent
                                 font.family: view.fontFamily
                                 font.pixelSize: Theme.fontSmall
-                                color: "#ffffff"
+                                color: Theme.surfaceColor
                                 text: view.gradeWord(modelData.grade)
                             }
                         }
@@ -591,10 +568,10 @@ Item {
             }
             Column {
                 anchors { top: netRows.bottom; topMargin: 24; horizontalCenter: parent.horizontalCenter }
-                spacing: 16
+                spacing: Theme.spacingLarge
                 Row {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    spacing: 10
+                    spacing: Theme.spacingNormal
                     visible: view.netRunning
                     ZQSpinner { width: 24; height: 24; visible: view.netRunning }
                     Text {

@@ -26,7 +26,7 @@ Rectangle {
         width: Math.min(frame.cardWidth, frame.width - 20)
         height: Math.min(frame.cardHeight, frame.height - 20)
         anchors.centerIn: parent
-        radius: 8
+        radius: Theme.radiusMedium
         color: Theme.surfaceColor
 
         Text {

@@ -19,7 +19,7 @@ ZQDialogFrame {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
-        anchors.margins: 24
+        anchors.margins: Theme.pageMargin
         anchors.topMargin: 56
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap

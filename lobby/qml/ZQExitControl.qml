@@ -17,7 +17,7 @@ Rectangle {
     z: 90
     width: 150
     height: entries.height + 12
-    radius: 6
+    radius: Theme.radiusSmall
     color: Theme.surfaceColor
     border.color: Theme.lineColor
 

@@ -6,7 +6,7 @@ import "Theme.js" as Theme
 Item {
     id: page
     objectName: "homePageView"
-    property var lessonManager
+    property var lessonManager: null
     property bool isStudentUser: true
     property date selectedDate: new Date()
     property var days: ({})          // "yyyy-MM-dd" -> [lesson, ...]
@@ -66,9 +66,9 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
-        anchors.margins: 16
+        anchors.margins: Theme.contentMargin
         height: 112
-        radius: 8
+        radius: Theme.radiusMedium
         color: Theme.surfaceColor
 
         Text {
@@ -109,7 +109,7 @@ Item {
                     objectName: "day_" + key
                     width: parent.width / 7
                     height: parent.height
-                    radius: 6
+                    radius: Theme.radiusSmall
                     color: selected ? Theme.mainColor : "transparent"
                     Column {
                         anchors.centerIn: parent
@@ -152,9 +152,9 @@ Item {
         anchors.right: parent.right
         anchors.top: weekBar.bottom
         anchors.bottom: parent.bottom
-        anchors.margins: 16
+        anchors.margins: Theme.contentMargin
         clip: true
-        spacing: 10
+        spacing: Theme.spacingNormal
         model: page.selectedLessons
         delegate: ZQLessonInfo {
             width: dayList.width

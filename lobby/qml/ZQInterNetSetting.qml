@@ -5,7 +5,7 @@ import "Theme.js" as Theme
 ZQDialogFrame {
     id: view
     objectName: "interNetSetting"
-    property var remindManager
+    property var remindManager: null
     property int currentType: 1
     property string currentStage: ""
     cardWidth: 340
@@ -32,7 +32,7 @@ ZQDialogFrame {
         anchors.topMargin: 52
         anchors.horizontalCenter: parent.horizontalCenter
         width: parent.width - 48
-        spacing: 6
+        spacing: Theme.spacingSmall
         Repeater {
             model: [
                 { "label": "正式环境", "type": 1, "stage": "" },
@@ -52,7 +52,7 @@ ZQDialogFrame {
                     textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     anchors.left: parent.left
-                    anchors.leftMargin: 16
+                    anchors.leftMargin: Theme.contentMargin
                     text: modelData.label
                     font.pixelSize: Theme.fontNormal
                     color: parent.current ? Theme.mainColor : Theme.textColor
@@ -61,7 +61,7 @@ ZQDialogFrame {
                     visible: parent.current
                     anchors.verticalCenter: parent.verticalCenter
                     anchors.right: parent.right
-                    anchors.rightMargin: 16
+                    anchors.rightMargin: Theme.contentMargin
                     text: "当前"
                     font.pixelSize: Theme.fontSmall
                     color: Theme.mainColor

@@ -23,7 +23,7 @@ Rectangle {
 
     objectName: "lessonCard_" + (lesson.lessonId || "")
     implicitHeight: 96
-    radius: 6
+    radius: Theme.radiusSmall
     color: Theme.surfaceColor
     border.color: Theme.lineColor
 
@@ -56,7 +56,7 @@ Rectangle {
         anchors.bottom: parent.bottom
         anchors.margins: 1
         width: 92
-        radius: 6
+        radius: Theme.radiusSmall
         color: card.finished ? "#f2f2f2" : Theme.mainColorLight
         Column {
             anchors.centerIn: parent
@@ -81,11 +81,11 @@ Rectangle {
 
     Column {
         anchors.left: timeBlock.right
-        anchors.leftMargin: 16
+        anchors.leftMargin: Theme.contentMargin
         anchors.right: buttons.left
         anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 6
+        spacing: Theme.spacingSmall
         Row {
             spacing: 8
             Text {
@@ -100,7 +100,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 width: statusLabel.implicitWidth + 12
                 height: 20
-                radius: 10
+                radius: Theme.radiusLarge
                 color: card.finished ? "#eeeeee" : (card.started ? Theme.mainColor : Theme.mainColorLight)
                 Text {
                     id: statusLabel
@@ -126,9 +126,9 @@ Rectangle {
     Row {
         id: buttons
         anchors.right: parent.right
-        anchors.rightMargin: 16
+        anchors.rightMargin: Theme.contentMargin
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 10
+        spacing: Theme.spacingNormal
         ZQButton {
             objectName: "leaveButton"
             visible: card.isStudentUser && !card.finished && !card.started

@@ -22,7 +22,7 @@ Rectangle {
     signal closeRequested()
 
     color: Theme.surfaceColor
-    radius: 8
+    radius: Theme.radiusMedium
     clip: true
 
     function submit() {
@@ -175,7 +175,7 @@ Rectangle {
                 id: autoBox
                 objectName: "autoLoginBox"
                 anchors.left: rememberBox.right
-                anchors.leftMargin: 16
+                anchors.leftMargin: Theme.contentMargin
                 text: "自动登录"
                 padding: 0
                 font.pixelSize: Theme.fontSmall

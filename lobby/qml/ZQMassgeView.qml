@@ -10,7 +10,7 @@ Item {
 
     property string userId
     property string token
-    property var remindManager
+    property var remindManager: null
 
     signal showMessage(string text)
     signal openWebPage(string url)
@@ -136,9 +136,9 @@ Item {
     Item {
         id: header
         anchors { left: parent.left; right: parent.right; top: parent.top }
-        height: 56
+        height: Theme.pageHeaderHeight
         Text {
-            anchors { left: parent.left; leftMargin: 24; verticalCenter: parent.verticalCenter }
+            anchors { left: parent.left; leftMargin: Theme.pageMargin; verticalCenter: parent.verticalCenter }
             font.family: view.fontFamily
             font.pixelSize: Theme.fontTitle
             font.bold: true
@@ -148,7 +148,7 @@ Item {
         Text {
             objectName: "remindUnreadText"
             textFormat: Text.PlainText
-            anchors { right: markAll.left; rightMargin: 16; verticalCenter: parent.verticalCenter }
+            anchors { right: markAll.left; rightMargin: Theme.contentMargin; verticalCenter: parent.verticalCenter }
             font.family: view.fontFamily
             font.pixelSize: Theme.fontSmall
             color: Theme.secondaryTextColor
@@ -158,7 +158,7 @@ Item {
         ZQButton {
             id: markAll
             objectName: "remindMarkAllButton"
-            anchors { right: parent.right; rightMargin: 24; verticalCenter: parent.verticalCenter }
+            anchors { right: parent.right; rightMargin: Theme.pageMargin; verticalCenter: parent.verticalCenter }
             secondary: true
             text: "全部标为已读"
             enabled: view.unreadCount > 0
@@ -171,9 +171,9 @@ Item {
         id: list
         objectName: "remindList"
         anchors { left: parent.left; right: parent.right; top: header.bottom; bottom: footer.top
-                  leftMargin: 24; rightMargin: 24 }
+                  leftMargin: Theme.pageMargin; rightMargin: Theme.pageMargin }
         clip: true
-        spacing: 10
+        spacing: Theme.spacingNormal
         model: reminders
         visible: count > 0
         ScrollBar.vertical: ScrollBar {}
@@ -184,14 +184,14 @@ Item {
             property bool expanded: false
             width: list.width
             height: Math.max(76, body.implicitHeight + 28)
-            radius: 8
+            radius: Theme.radiusMedium
             color: Theme.surfaceColor
             border.width: 1
             border.color: cardMouse.containsMouse ? Theme.mainColor : Theme.lineColor
 
             Image {
                 id: bell
-                anchors { left: parent.left; leftMargin: 16; top: parent.top; topMargin: 16 }
+                anchors { left: parent.left; leftMargin: Theme.contentMargin; top: parent.top; topMargin: 16 }
                 width: 40
                 height: 40
                 sourceSize.width: 40
@@ -205,15 +205,15 @@ Item {
                 height: 10
                 radius: 5
                 color: Theme.errorColor
-                border.color: "#ffffff"
+                border.color: Theme.surfaceColor
                 border.width: 2
                 anchors { right: bell.right; top: bell.top }
             }
             Column {
                 id: body
-                anchors { left: bell.right; leftMargin: 14; right: parent.right; rightMargin: 16
+                anchors { left: bell.right; leftMargin: 14; right: parent.right; rightMargin: Theme.contentMargin
                           top: parent.top; topMargin: 14 }
-                spacing: 6
+                spacing: Theme.spacingSmall
                 Item {
                     width: parent.width
                     height: titleText.implicitHeight
@@ -288,7 +288,7 @@ Item {
         visible: view.pageCount > 1
         Row {
             anchors.centerIn: parent
-            spacing: 16
+            spacing: Theme.spacingLarge
             ZQButton {
                 objectName: "remindPrevButton"
                 secondary: true

@@ -26,7 +26,7 @@ Item {
     Row {
         id: row
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 6
+        spacing: Theme.spacingSmall
         Image {
             objectName: "connectionTypeIcon"
             visible: indicator.internetStatus === 3 || indicator.internetStatus === 4

@@ -26,7 +26,7 @@ ZQDialogFrame {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
-        anchors.margins: 24
+        anchors.margins: Theme.pageMargin
         anchors.topMargin: 54
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignHCenter

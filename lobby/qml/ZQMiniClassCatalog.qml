@@ -64,7 +64,7 @@ Item {
     Item {
         id: bar
         anchors { left: parent.left; right: parent.right; top: parent.top }
-        height: 56
+        height: Theme.pageHeaderHeight
         Row {
             id: back
             objectName: "miniCatalogBack"
@@ -73,7 +73,7 @@ Item {
             Image {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 20; height: 20
-                sourceSize.width: 20; sourceSize.height: 20
+                sourceSize.width: Theme.iconSmall; sourceSize.height: Theme.iconSmall
                 source: "icons/mini-back.svg"
             }
             Text {
@@ -92,7 +92,7 @@ Item {
             onClicked: view.backRequested()
         }
         Row {
-            anchors { right: parent.right; rightMargin: 24; verticalCenter: parent.verticalCenter }
+            anchors { right: parent.right; rightMargin: Theme.pageMargin; verticalCenter: parent.verticalCenter }
             spacing: 8
             Repeater {
                 model: ["未上课", "已上课"]
@@ -127,21 +127,21 @@ Item {
         id: list
         objectName: "miniCatalogList"
         anchors { left: parent.left; right: parent.right; top: bar.bottom; bottom: parent.bottom
-                  leftMargin: 24; rightMargin: 24; bottomMargin: 12 }
+                  leftMargin: Theme.pageMargin; rightMargin: Theme.pageMargin; bottomMargin: 12 }
         clip: true
-        spacing: 10
+        spacing: Theme.spacingNormal
         model: lessons
         ScrollBar.vertical: ScrollBar {}
         delegate: Rectangle {
             objectName: "miniCatalogItem_" + model.planId
             width: list.width
             height: 68
-            radius: 8
+            radius: Theme.radiusMedium
             color: Theme.surfaceColor
             border.color: Theme.lineColor
             Rectangle {
                 id: number
-                anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
+                anchors { left: parent.left; leftMargin: Theme.contentMargin; verticalCenter: parent.verticalCenter }
                 width: 32; height: 32; radius: 16
                 color: Theme.mainColorLight
                 Text {
@@ -156,7 +156,7 @@ Item {
             Column {
                 anchors { left: number.right; leftMargin: 14; right: actions.left; rightMargin: 12
                           verticalCenter: parent.verticalCenter }
-                spacing: 6
+                spacing: Theme.spacingSmall
                 Text {
                     textFormat: Text.PlainText
                     width: parent.width
@@ -179,8 +179,8 @@ Item {
             }
             Row {
                 id: actions
-                anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
-                spacing: 10
+                anchors { right: parent.right; rightMargin: Theme.contentMargin; verticalCenter: parent.verticalCenter }
+                spacing: Theme.spacingNormal
                 ZQButton {
                     objectName: "miniCoursewareButton_" + model.planId
                     secondary: true

@@ -9,7 +9,7 @@ Item {
     id: view
     objectName: "miniClassDetails"
 
-    property var miniLessonManager
+    property var miniLessonManager: null
     property string courseId: ""
     property var course: null
     property bool loading: false
@@ -71,7 +71,7 @@ Item {
     Item {
         id: bar
         anchors { left: parent.left; right: parent.right; top: parent.top }
-        height: 56
+        height: Theme.pageHeaderHeight
         Row {
             id: back
             objectName: "miniDetailsBack"
@@ -80,7 +80,7 @@ Item {
             Image {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 20; height: 20
-                sourceSize.width: 20; sourceSize.height: 20
+                sourceSize.width: Theme.iconSmall; sourceSize.height: Theme.iconSmall
                 source: "icons/mini-back.svg"
             }
             Text {
@@ -100,8 +100,8 @@ Item {
 
     Rectangle {
         anchors { left: parent.left; right: parent.right; top: bar.bottom; bottom: parent.bottom
-                  leftMargin: 24; rightMargin: 24; bottomMargin: 20 }
-        radius: 10
+                  leftMargin: Theme.pageMargin; rightMargin: Theme.pageMargin; bottomMargin: 20 }
+        radius: Theme.radiusLarge
         color: Theme.surfaceColor
         border.color: Theme.lineColor
         visible: view.course !== null
@@ -111,13 +111,13 @@ Item {
             anchors { left: parent.left; top: parent.top; margins: 20 }
             width: Math.min(parent.width * 0.42, (parent.height - 40) * 4 / 3)
             height: width * 3 / 4
-            radius: 8
+            radius: Theme.radiusMedium
             color: Theme.mainColorLight
             clip: true
             Image {
                 anchors.centerIn: parent
                 width: 72; height: 72
-                sourceSize.width: 72; sourceSize.height: 72
+                sourceSize.width: Theme.iconLarge; sourceSize.height: Theme.iconLarge
                 source: "icons/mini-course.svg"
                 visible: cover.status !== Image.Ready
             }
@@ -131,7 +131,7 @@ Item {
             }
         }
         Column {
-            anchors { left: coverBox.right; leftMargin: 24; right: parent.right; rightMargin: 24
+            anchors { left: coverBox.right; leftMargin: Theme.pageMargin; right: parent.right; rightMargin: Theme.pageMargin
                       top: parent.top; topMargin: 24 }
             spacing: 14
             Text {

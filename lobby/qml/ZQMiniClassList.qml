@@ -12,7 +12,7 @@ Item {
 
     property string userId
     property string token
-    property var miniLessonManager
+    property var miniLessonManager: null
 
     signal showMessage(string text)
     signal openWebPage(string url)
@@ -110,10 +110,10 @@ Item {
     Item {
         id: header
         anchors { left: parent.left; right: parent.right; top: parent.top }
-        height: 56
+        height: Theme.pageHeaderHeight
         visible: view.detailCourseId === "" && view.catalogClass === null
         Row {
-            anchors { left: parent.left; leftMargin: 24; verticalCenter: parent.verticalCenter }
+            anchors { left: parent.left; leftMargin: Theme.pageMargin; verticalCenter: parent.verticalCenter }
             spacing: 28
             Repeater {
                 model: ["全部小班课", "我的班级"]
@@ -149,7 +149,7 @@ Item {
         }
         ZQButton {
             objectName: "miniOrdersButton"
-            anchors { right: parent.right; rightMargin: 24; verticalCenter: parent.verticalCenter }
+            anchors { right: parent.right; rightMargin: Theme.pageMargin; verticalCenter: parent.verticalCenter }
             secondary: true
             text: "我的订单"
             onClicked: view.openOrders()
@@ -165,7 +165,7 @@ Item {
         GridView {
             id: grid
             objectName: "miniCourseGrid"
-            anchors { fill: parent; leftMargin: 24; rightMargin: 8; topMargin: 4; bottomMargin: 12 }
+            anchors { fill: parent; leftMargin: Theme.pageMargin; rightMargin: 8; topMargin: 4; bottomMargin: 12 }
             clip: true
             model: courses
             cellWidth: Math.max(200, Math.floor(width / Math.max(1, Math.floor(width / 240))))
@@ -176,8 +176,8 @@ Item {
                 height: grid.cellHeight
                 Rectangle {
                     objectName: "miniCourse_" + model.courseId
-                    anchors { fill: parent; rightMargin: 16; bottomMargin: 16 }
-                    radius: 8
+                    anchors { fill: parent; rightMargin: Theme.contentMargin; bottomMargin: 16 }
+                    radius: Theme.radiusMedium
                     color: Theme.surfaceColor
                     border.color: courseMouse.containsMouse ? Theme.mainColor : Theme.lineColor
                     clip: true
@@ -185,7 +185,7 @@ Item {
                         id: coverBox
                         anchors { left: parent.left; right: parent.right; top: parent.top; margins: 8 }
                         height: parent.height * 0.52
-                        radius: 6
+                        radius: Theme.radiusSmall
                         clip: true
                         color: Theme.mainColorLight
                         Image {
@@ -205,7 +205,7 @@ Item {
                     }
                     Column {
                         anchors { left: parent.left; right: parent.right; top: coverBox.bottom; margins: 12 }
-                        spacing: 6
+                        spacing: Theme.spacingSmall
                         Text {
                             textFormat: Text.PlainText
                             width: parent.width

@@ -40,7 +40,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: "#66000000"
+        color: Theme.scrimColor
         MouseArea { anchors.fill: parent }
     }
 
@@ -48,7 +48,7 @@ Item {
         anchors.centerIn: parent
         width: Math.min(parent.width - 40, 380)
         height: body.implicitHeight + 56
-        radius: 10
+        radius: Theme.radiusLarge
         color: Theme.surfaceColor
         Column {
             id: body

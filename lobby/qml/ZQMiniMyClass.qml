@@ -7,7 +7,7 @@ Item {
     id: view
     objectName: "miniMyClass"
 
-    property var miniLessonManager
+    property var miniLessonManager: null
     // Loads the first time it becomes active.
     property bool active: false
     property bool loaded: false
@@ -65,21 +65,21 @@ Item {
     ListView {
         id: list
         objectName: "miniMyClassList"
-        anchors { fill: parent; leftMargin: 24; rightMargin: 24; bottomMargin: 12 }
+        anchors { fill: parent; leftMargin: Theme.pageMargin; rightMargin: Theme.pageMargin; bottomMargin: 12 }
         clip: true
-        spacing: 10
+        spacing: Theme.spacingNormal
         model: classes
         ScrollBar.vertical: ScrollBar {}
         delegate: Rectangle {
             objectName: "miniClass_" + model.classId
             width: list.width
             height: 72
-            radius: 8
+            radius: Theme.radiusMedium
             color: Theme.surfaceColor
             border.color: classMouse.containsMouse ? Theme.mainColor : Theme.lineColor
             Image {
                 id: classIcon
-                anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
+                anchors { left: parent.left; leftMargin: Theme.contentMargin; verticalCenter: parent.verticalCenter }
                 width: 40; height: 40
                 sourceSize.width: 40; sourceSize.height: 40
                 source: "icons/mini-class.svg"
@@ -87,7 +87,7 @@ Item {
             Column {
                 anchors { left: classIcon.right; leftMargin: 14; right: enterText.left; rightMargin: 12
                           verticalCenter: parent.verticalCenter }
-                spacing: 6
+                spacing: Theme.spacingSmall
                 Text {
                     textFormat: Text.PlainText
                     width: parent.width
@@ -110,7 +110,7 @@ Item {
             }
             Text {
                 id: enterText
-                anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
+                anchors { right: parent.right; rightMargin: Theme.contentMargin; verticalCenter: parent.verticalCenter }
                 font.family: view.fontFamily
                 font.pixelSize: Theme.fontNormal
                 color: Theme.mainColor

@@ -30,7 +30,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: "#66000000"
+        color: Theme.scrimColor
         MouseArea {
             anchors.fill: parent
             onClicked: view.shown = false
@@ -41,7 +41,7 @@ Item {
         anchors.centerIn: parent
         width: Math.min(parent.width - 40, 420)
         height: body.implicitHeight + 56
-        radius: 10
+        radius: Theme.radiusLarge
         color: Theme.surfaceColor
         MouseArea { anchors.fill: parent }
         Column {
@@ -70,7 +70,7 @@ Item {
             }
             Row {
                 anchors.horizontalCenter: parent.horizontalCenter
-                spacing: 16
+                spacing: Theme.spacingLarge
                 ZQButton {
                     objectName: "miniRecordCourseware"
                     secondary: true

@@ -35,7 +35,7 @@ Rectangle {
         // The full line where the window is tall enough, a smaller one where the entries need the room.
         height: Math.min(Theme.navigationLineHeight, Math.max(56, nav.height - 12 - nav.entries.length * 40))
         topPadding: height >= 90 ? 12 : 4
-        spacing: 6
+        spacing: Theme.spacingSmall
         Item {
             width: Math.min(48, head.height - 8); height: width
             anchors.horizontalCenter: parent.horizontalCenter
@@ -59,7 +59,7 @@ Rectangle {
                 anchors.fill: parent
                 radius: width / 2
                 color: "transparent"
-                border.color: "#ffffff"
+                border.color: Theme.surfaceColor
                 border.width: 2
             }
             MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: nav.headClicked() }
@@ -95,10 +95,10 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     anchors.left: parent.left
                     anchors.leftMargin: 18
-                    spacing: 10
+                    spacing: Theme.spacingNormal
                     Image {
                         source: modelData.icon
-                        sourceSize.width: 20; sourceSize.height: 20
+                        sourceSize.width: Theme.iconSmall; sourceSize.height: Theme.iconSmall
                         anchors.verticalCenter: parent.verticalCenter
                         opacity: nav.currentIndex === index ? 1 : 0.75
                     }

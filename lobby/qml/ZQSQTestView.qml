@@ -82,7 +82,7 @@ Item {
             id: content
             anchors.centerIn: parent
             width: parent.width - 64
-            spacing: 16
+            spacing: Theme.spacingLarge
             Image {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 120
@@ -115,7 +115,7 @@ Item {
             }
             Row {
                 anchors.horizontalCenter: parent.horizontalCenter
-                spacing: 16
+                spacing: Theme.spacingLarge
                 ZQButton {
                     objectName: "sqReportButton"
                     visible: view.reportReady

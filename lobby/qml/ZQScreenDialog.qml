@@ -33,7 +33,7 @@ ZQDialogFrame {
     Column {
         visible: loader.status === Loader.Error
         anchors.centerIn: parent
-        spacing: 16
+        spacing: Theme.spacingLarge
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "此功能正在准备中"

@@ -21,7 +21,7 @@ Rectangle {
     signal logoClicked()
 
     color: Theme.surfaceColor
-    radius: 8
+    radius: Theme.radiusMedium
 
     function setProgress(value, maximum) { received = value; total = maximum }
     function showFailure(text) { downloading = false; failure = text || "更新失败" }
@@ -105,7 +105,7 @@ Rectangle {
         anchors.bottomMargin: 20
         anchors.horizontalCenter: parent.horizontalCenter
         width: parent.width - 80
-        spacing: 6
+        spacing: Theme.spacingSmall
         ProgressBar {
             objectName: "updateProgress"
             width: parent.width

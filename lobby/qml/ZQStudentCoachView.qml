@@ -6,7 +6,7 @@ import "Theme.js" as Theme
 Item {
     id: page
     objectName: "studentCoachView"
-    property var lessonManager
+    property var lessonManager: null
     property bool isStudentUser: true
     property int pageIndex: 1
     property int pageSize: 10
@@ -51,15 +51,15 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
-        anchors.margins: 16
-        height: 56
-        radius: 8
+        anchors.margins: Theme.contentMargin
+        height: Theme.pageHeaderHeight
+        radius: Theme.radiusMedium
         color: Theme.surfaceColor
         Row {
             anchors.verticalCenter: parent.verticalCenter
             anchors.left: parent.left
             anchors.leftMargin: 12
-            spacing: 10
+            spacing: Theme.spacingNormal
             ComboBox { id: subjectBox; objectName: "subjectFilter"; width: 124; model: ["全部科目", "数学", "语文", "英语"]; onActivated: page.search() }
             ComboBox { id: statusBox; objectName: "statusFilter"; width: 124; model: ["全部状态", "未完成", "已完成"]; onActivated: page.search() }
             TextField { id: keyword; objectName: "keywordField"; width: 160; placeholderText: "搜索课程"; selectByMouse: true; onAccepted: page.search() }
@@ -74,9 +74,9 @@ Item {
         anchors.right: parent.right
         anchors.top: filters.bottom
         anchors.bottom: pager.top
-        anchors.margins: 16
+        anchors.margins: Theme.contentMargin
         clip: true
-        spacing: 10
+        spacing: Theme.spacingNormal
         model: page.lessons
         delegate: ZQLessonInfo {
             width: list.width
@@ -99,7 +99,7 @@ Item {
         anchors.bottomMargin: 8
         anchors.horizontalCenter: parent.horizontalCenter
         height: Theme.bottomHeight - 8
-        spacing: 16
+        spacing: Theme.spacingLarge
         ZQButton { objectName: "previousPage"; text: "上一页"; secondary: true; implicitHeight: 28; enabled: page.pageIndex > 1
                    onClicked: { page.pageIndex -= 1; page.refresh() } }
         Text {

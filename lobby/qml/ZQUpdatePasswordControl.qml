@@ -1,5 +1,6 @@
 import QtQuick 2.12
 import QtQuick.Controls 2.12
+import PasswordRules 1.0
 import "Theme.js" as Theme
 
 // Password change: the old password, the new one twice. Input that cannot be
@@ -9,14 +10,14 @@ Item {
     id: view
     objectName: "updatePasswordControl"
 
-    property var accountManager
+    property var accountManager: null
 
     signal showMessage(string text)
     signal openWebPage(string url)
     signal closeRequested()
 
-    readonly property int minLength: 6
-    readonly property int maxLength: 16
+    readonly property int minLength: PasswordRules.minLength
+    readonly property int maxLength: PasswordRules.maxLength
     property string errorText: ""
     property bool busy: false
     property bool changed: false
@@ -25,19 +26,7 @@ Item {
 
     // The hint for input that cannot be sent, or "" when it may be.
     function check(oldPwd, newPwd, repeatPwd) {
-        if (oldPwd === "")
-            return "请输入原密码";
-        if (newPwd === "")
-            return "请输入新密码";
-        if (newPwd.length < minLength || newPwd.length > maxLength)
-            return "新密码长度应为" + minLength + "-" + maxLength + "位";
-        if (/\s/.test(newPwd))
-            return "新密码不能包含空格";
-        if (repeatPwd !== newPwd)
-            return "两次输入的新密码不一致";
-        if (newPwd === oldPwd)
-            return "新密码不能与原密码相同";
-        return "";
+        return PasswordRules.refusal(oldPwd, newPwd, repeatPwd);
     }
 
     function submit() {
@@ -72,7 +61,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: "#66000000"
+        color: Theme.scrimColor
         MouseArea { anchors.fill: parent }
     }
 
@@ -80,7 +69,7 @@ Item {
         anchors.centerIn: parent
         width: Math.min(parent.width - 40, 400)
         height: Math.min(parent.height - 40, form.implicitHeight + 92)
-        radius: 10
+        radius: Theme.radiusLarge
         color: Theme.surfaceColor
 
         Item {
@@ -91,7 +80,7 @@ Item {
                 id: lock
                 anchors { left: parent.left; leftMargin: 20; verticalCenter: parent.verticalCenter }
                 width: 24; height: 24
-                sourceSize.width: 24; sourceSize.height: 24
+                sourceSize.width: Theme.iconMedium; sourceSize.height: Theme.iconMedium
                 source: "icons/password-lock.svg"
             }
             Text {
@@ -120,7 +109,7 @@ Item {
 
         Column {
             id: form
-            anchors { left: parent.left; right: parent.right; top: titleBar.bottom; margins: 24 }
+            anchors { left: parent.left; right: parent.right; top: titleBar.bottom; margins: Theme.pageMargin }
             spacing: 14
             ScreensPasswordField {
                 id: oldField

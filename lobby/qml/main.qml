@@ -581,10 +581,10 @@ Window {
             visible: root.currentPage === 0 && root.enterClassTipsData.isShow !== undefined
             anchors.right: parent.right
             anchors.bottom: parent.bottom
-            anchors.margins: 16
+            anchors.margins: Theme.contentMargin
             width: tipsRow.width + 32
             height: 44
-            radius: 6
+            radius: Theme.radiusSmall
             color: Theme.surfaceColor
             border.color: Theme.mainColor
             Row {

@@ -1,9 +1,9 @@
-#include <QDate>
+#include "classroomprogram.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QtTest>
 
 // Starts the real classroom program from a copy in a temporary folder with a
@@ -15,13 +15,9 @@ class TestClassroomProcess : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_root.isValid());
-        const QString source = qEnvironmentVariable("QIRO_BIN_DIR") + QStringLiteral("/classroom");
-        QVERIFY2(QFile::exists(source), qPrintable(source));
-        QDir().mkpath(binDir());
-        QVERIFY(QFile::copy(source, program()));
+        QVERIFY2(m_program.install(), qPrintable(ClassroomProgram::source()));
         // Nothing listens on port 1: every request fails at once.
-        QSettings ini(binDir() + QStringLiteral("/Dazod.dll"), QSettings::IniFormat);
+        QSettings ini(m_program.environmentFile(), QSettings::IniFormat);
         ini.setValue(QStringLiteral("EnvironmentType/type"), 1);
         ini.setValue(QStringLiteral("V2.4/formal"), QStringLiteral("127.0.0.1:1"));
     }
@@ -75,22 +71,12 @@ private slots:
         QProcess third;
         start(third);
         QTRY_COMPARE_WITH_TIMEOUT(beginLines(), 2, 20000);
-        third.terminate();
-        if (!third.waitForFinished(5000)) {
-            third.kill();
-            third.waitForFinished();
-        }
+        ClassroomProgram::stop(third);
     }
 
 private:
-    QString binDir() const { return m_root.filePath(QStringLiteral("bin")); }
-    QString program() const { return binDir() + QStringLiteral("/classroom"); }
-    QString home() const { return m_root.filePath(QStringLiteral("home")); }
-    QString tempDir() const { return home() + QStringLiteral("/Documents/Qiro/temp"); }
-    QString logPath() const
-    {
-        return binDir() + QStringLiteral("/classroom_%1.log").arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
-    }
+    QString tempDir() const { return m_program.tempDir(); }
+    QString logPath() const { return m_program.logPath(); }
 
     int beginLines() const
     {
@@ -100,20 +86,7 @@ private:
         return file.readAll().count("============================================= Begin to run classroom.");
     }
 
-    void start(QProcess &process)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home());
-        env.remove(QStringLiteral("XDG_DOCUMENTS_DIR"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home() + QStringLiteral("/.config"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home() + QStringLiteral("/.local/share"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
-        process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(program(), QStringList());
-        QVERIFY(process.waitForStarted());
-    }
+    void start(QProcess &process) { QVERIFY(m_program.start(process)); }
 
     void writeLaunchFile(const QByteArray &content)
     {
@@ -131,7 +104,7 @@ private:
                R"({"address":"127.0.0.1","port":"1","udpPort":"1","id":"2002","userName":"u","token":"t"})";
     }
 
-    QTemporaryDir m_root;
+    ClassroomProgram m_program;
 };
 
 QTEST_GUILESS_MAIN(TestClassroomProcess)

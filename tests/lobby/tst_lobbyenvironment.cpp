@@ -11,11 +11,7 @@ class TestLobbyEnvironment : public QObject
 
 private slots:
     void initTestCase() { QVERIFY(m_fixture.setUp()); }
-    void init()
-    {
-        LobbyFixture::resetGlobals();
-        m_fixture.web()->clearRequests();
-    }
+    void init() { m_fixture.freshStart(); }
 
     void updateDecision_data()
     {

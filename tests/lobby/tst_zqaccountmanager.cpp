@@ -10,11 +10,7 @@ class TestZQAccountManager : public QObject
 
 private slots:
     void initTestCase() { QVERIFY(m_fixture.setUp()); }
-    void init()
-    {
-        LobbyFixture::resetGlobals();
-        m_fixture.web()->clearRequests();
-    }
+    void init() { m_fixture.freshStart(); }
 
     void loginMessages_data()
     {

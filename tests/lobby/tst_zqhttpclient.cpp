@@ -23,11 +23,7 @@ class TestZQHttpClient : public QObject
 
 private slots:
     void initTestCase() { QVERIFY(m_fixture.setUp()); }
-    void init()
-    {
-        LobbyFixture::resetGlobals();
-        m_fixture.web()->clearRequests();
-    }
+    void init() { m_fixture.freshStart(); }
 
     void paramStringInKeyOrder_data()
     {

@@ -18,8 +18,7 @@ private slots:
     void initTestCase() { QVERIFY(m_fixture.setUp()); }
     void init()
     {
-        LobbyFixture::resetGlobals();
-        m_fixture.web()->clearRequests();
+        m_fixture.freshStart();
         LobbyEndpoints::setCloudServerType(m_fixture.web(), 2);
         QDir(m_fixture.tempDir()).removeRecursively();
         QVERIFY(m_fixture.signIn());

@@ -9,11 +9,7 @@ class TestZQMassgeRemindManager : public QObject
 
 private slots:
     void initTestCase() { QVERIFY(m_fixture.setUp()); }
-    void init()
-    {
-        LobbyFixture::resetGlobals();
-        m_fixture.web()->clearRequests();
-    }
+    void init() { m_fixture.freshStart(); }
 
     void remindIds_data()
     {

@@ -16,8 +16,7 @@ private slots:
     void initTestCase() { QVERIFY(m_fixture.setUp()); }
     void init()
     {
-        LobbyFixture::resetGlobals();
-        m_fixture.web()->clearRequests();
+        m_fixture.freshStart();
         QVERIFY(m_fixture.signIn());
     }
 

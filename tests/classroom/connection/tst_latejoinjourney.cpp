@@ -1,11 +1,9 @@
+#include "classroomjourney.h"
 #include "lessonseed.h"
-#include "uidriverclient.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QtTest>
 
 // Journey: a student arrives late. The lesson in the room has started and
@@ -33,17 +31,6 @@ bool redNear(const QImage &image, int x, int y, int radius = 3)
     return false;
 }
 
-void stop(QProcess &process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-}
-
 } // namespace
 
 class TstLateJoinJourney : public QObject
@@ -53,41 +40,18 @@ class TstLateJoinJourney : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_root.isValid());
         const QString bin = qEnvironmentVariable("QIRO_BIN_DIR");
         QVERIFY2(QFile::exists(bin + QStringLiteral("/classroom")), qPrintable(bin));
-        QVERIFY(QDir().mkpath(binDir()));
-        QVERIFY(QDir().mkpath(tempDir()));
-        // The classroom reads its environment file beside itself.
-        QVERIFY(QFile::copy(bin + QStringLiteral("/classroom"), binDir() + QStringLiteral("/classroom")));
-    }
-
-    void cleanupTestCase()
-    {
-        stop(m_classroom);
-        stop(m_sandbox);
     }
 
     void lateComerSeesEveryStroke()
     {
-        QProcessEnvironment env = environment();
-        m_sandbox.setProcessEnvironment(env);
-        m_sandbox.setProcessChannelMode(QProcess::MergedChannels);
-        m_sandbox.start(qEnvironmentVariable("QIRO_BIN_DIR") + QStringLiteral("/sandbox"),
-                        {QStringLiteral("--write-environment"), binDir() + QStringLiteral("/Dazod.dll"),
-                         QStringLiteral("--write-launch"), tempDir(), QStringLiteral("--no-teacher-media"),
-                         QStringLiteral("--lesson-in-progress"), QStringLiteral("%1x%2").arg(kStrokes).arg(kPages)});
-        QVERIFY(m_sandbox.waitForStarted());
-        QByteArray sandboxOutput;
-        QTRY_VERIFY_WITH_TIMEOUT((sandboxOutput += m_sandbox.readAll()).contains("SANDBOX READY"), 15000);
-
-        UiDriverClient driver;
-        driver.addTo(env);
-        m_classroom.setProcessEnvironment(env);
-        m_classroom.setProcessChannelMode(QProcess::MergedChannels);
-        m_classroom.start(binDir() + QStringLiteral("/classroom"), QStringList());
-        QVERIFY(m_classroom.waitForStarted());
-        QVERIFY(driver.connectWithin(20000));
+        ClassroomJourney journey;
+        QVERIFY(journey.startSandbox({QStringLiteral("--no-teacher-media"), QStringLiteral("--lesson-in-progress"),
+                                      QStringLiteral("%1x%2").arg(kStrokes).arg(kPages)}));
+        ClassroomJourney::Classroom *student = journey.startClassroom();
+        QVERIFY(student);
+        UiDriverClient &driver = student->ui;
 
         // After the synchronisation the window shows the last of three pages.
         QTRY_COMPARE_WITH_TIMEOUT(driver.value(QStringLiteral("prop pageLabel text")), QStringLiteral("3 / 3"), 30000);
@@ -101,7 +65,7 @@ private slots:
             const QRectF area(board.at(0).toDouble(), board.at(1).toDouble(), board.at(2).toDouble(),
                               board.at(3).toDouble());
             // The page is drawn once the grab shows its strokes; then every one must be there.
-            const QString file = m_root.filePath(QStringLiteral("page%1.png").arg(page));
+            const QString file = journey.tempFile(QStringLiteral("page%1.png").arg(page));
             QImage image;
             const auto shown = [&](const LessonSeed::Stroke &s) {
                 return redNear(image, qRound(area.x() + s.centre.x() * area.width()),
@@ -128,30 +92,8 @@ private slots:
             if (page > 0)
                 QVERIFY(driver.ok(QStringLiteral("click previousPage")));
         }
-        QCOMPARE(m_classroom.state(), QProcess::Running);
+        QCOMPARE(student->process.state(), QProcess::Running);
     }
-
-private:
-    QString binDir() const { return m_root.filePath(QStringLiteral("bin")); }
-    QString home() const { return m_root.filePath(QStringLiteral("home")); }
-    QString tempDir() const { return home() + QStringLiteral("/Documents/Qiro/temp"); }
-
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home());
-        env.remove(QStringLiteral("XDG_DOCUMENTS_DIR"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home() + QStringLiteral("/.config"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home() + QStringLiteral("/.local/share"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
-        env.insert(QStringLiteral("QIRO_LOOPBACK_ONLY"), QStringLiteral("1"));
-        return env;
-    }
-
-    QTemporaryDir m_root;
-    QProcess m_sandbox;
-    QProcess m_classroom;
 };
 
 QTEST_GUILESS_MAIN(TstLateJoinJourney)

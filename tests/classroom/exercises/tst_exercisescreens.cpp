@@ -1,3 +1,4 @@
+#include "warningcollector.h"
 #include "../services/servicefixture.h"
 
 #include "classroomendpoints.h"
@@ -24,16 +25,6 @@
 
 namespace {
 
-QStringList g_warnings;
-QtMessageHandler g_previous = nullptr;
-void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QString &msg)
-{
-    if (type == QtWarningMsg || type == QtCriticalMsg)
-        g_warnings << msg;
-    if (g_previous)
-        g_previous(type, context, msg);
-}
-
 QUrl qmlFile(const QString &name)
 {
     return QUrl::fromLocalFile(qEnvironmentVariable("QIRO_SOURCE_DIR") + QStringLiteral("/classroom/qml/") + name);
@@ -51,7 +42,7 @@ class TestExerciseScreens : public QObject
 private slots:
     void initTestCase()
     {
-        g_previous = qInstallMessageHandler(collectWarnings);
+        m_warnings.install();
         QVERIFY(m_fx.start());
         registerClassroomQmlTypes();
         StudentData::instance()->m_boardHeight = 600;
@@ -64,7 +55,7 @@ private slots:
     void init()
     {
         m_fx.applyLaunchContext();
-        g_warnings.clear();
+        m_warnings.take();
     }
 
     void everyScreenLoadsWithoutWarnings_data()
@@ -81,7 +72,8 @@ private slots:
         std::unique_ptr<QQuickView> view(show(file));
         QVERIFY(view->rootObject());
         QTest::qWait(50);
-        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(QLatin1Char('\n'))));
+        const QStringList warnings = m_warnings.take();
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
     }
 
     // The plans of the lesson, then the chosen plan's columns; choosing them
@@ -399,6 +391,7 @@ private slots:
     }
 
 private:
+    WarningCollector m_warnings;
     // With QIRO_SHOT_DIR set, the screen as it is now goes to
     // <dir>/screenshot-classroom-<name>.png, to be looked at.
     static void shot(QQuickView *view, const char *name)

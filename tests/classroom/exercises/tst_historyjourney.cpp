@@ -1,11 +1,10 @@
+#include "classroomprogram.h"
 #include "sandbox.h"
 #include "uidriverclient.h"
 #include "webservice.h"
 
 #include <QDir>
-#include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QtTest>
 
 // The real classroom program against the sandbox, whose room is empty: the
@@ -18,17 +17,13 @@ class TestHistoryJourney : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_root.isValid());
-        const QString source = qEnvironmentVariable("QIRO_BIN_DIR") + QStringLiteral("/classroom");
-        QVERIFY2(QFile::exists(source), qPrintable(source));
-        QVERIFY(QDir().mkpath(binDir()));
-        QVERIFY(QFile::copy(source, binDir() + QStringLiteral("/classroom")));
+        QVERIFY2(m_program.install(), qPrintable(ClassroomProgram::source()));
         Sandbox::Options options;
         options.seedDemoRoom = false;
         options.mediaRelay = false;
         QVERIFY(m_sandbox.start(options));
-        QVERIFY(m_sandbox.writeEnvironment(binDir() + QStringLiteral("/Dazod.dll")));
-        const QString temp = m_root.filePath(QStringLiteral("home/Documents/Qiro/temp"));
+        QVERIFY(m_sandbox.writeEnvironment(m_program.environmentFile()));
+        const QString temp = m_program.tempDir();
         QVERIFY(QDir().mkpath(temp));
         QVERIFY(m_sandbox.writeLaunch(temp));
     }
@@ -37,16 +32,9 @@ private slots:
     {
         UiDriverClient driver;
         QProcess classroom;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), m_root.filePath(QStringLiteral("home")));
-        env.remove(QStringLiteral("XDG_DOCUMENTS_DIR"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_root.filePath(QStringLiteral("home/.config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), m_root.filePath(QStringLiteral("home/.local/share")));
+        QProcessEnvironment env = m_program.environment();
         driver.addTo(env);
-        classroom.setProcessEnvironment(env);
-        classroom.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        classroom.start(binDir() + QStringLiteral("/classroom"), QStringList());
-        QVERIFY(classroom.waitForStarted());
+        QVERIFY(m_program.start(classroom, env, QProcess::ForwardedErrorChannel));
         QVERIFY(driver.connectWithin(30000));
 
         // The recording holds several pages; the empty room only the blank one.
@@ -55,7 +43,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(driver.value(QStringLiteral("prop bottomToolbars pageButtonsEnabled")),
                                   QStringLiteral("true"), 20000);
         // Strokes of the recording are on the page shown.
-        const QString shot = m_root.filePath(QStringLiteral("board.png"));
+        const QString shot = m_program.filePath(QStringLiteral("board.png"));
         QVERIFY(driver.ok(QStringLiteral("grab ") + shot));
         QImage image(shot);
         QVERIFY(!image.isNull());
@@ -75,17 +63,11 @@ private slots:
         QTest::qWait(1000);
         QCOMPARE(m_sandbox.web()->requests(QStringLiteral("/lesson/getTrailUrl")).size(), 1);
 
-        classroom.terminate();
-        if (!classroom.waitForFinished(5000)) {
-            classroom.kill();
-            classroom.waitForFinished();
-        }
+        ClassroomProgram::stop(classroom);
     }
 
 private:
-    QString binDir() const { return m_root.filePath(QStringLiteral("bin")); }
-
-    QTemporaryDir m_root;
+    ClassroomProgram m_program;
     Sandbox m_sandbox;
 };
 

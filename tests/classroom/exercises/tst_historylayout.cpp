@@ -1,11 +1,9 @@
+#include "classroomprogram.h"
 #include "sandbox.h"
 #include "webservice.h"
 
-#include <QDate>
-#include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QtTest>
 
 // The real classroom program against an in-process sandbox: the recorded
@@ -17,11 +15,7 @@ class TestHistoryLayout : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_root.isValid());
-        const QString source = qEnvironmentVariable("QIRO_BIN_DIR") + QStringLiteral("/classroom");
-        QVERIFY2(QFile::exists(source), qPrintable(source));
-        QDir().mkpath(binDir());
-        QVERIFY(QFile::copy(source, binDir() + QStringLiteral("/classroom")));
+        QVERIFY2(m_program.install(), qPrintable(ClassroomProgram::source()));
     }
 
     void versionLineChoosesTheBoard_data()
@@ -40,22 +34,12 @@ private slots:
         const QByteArray file = versionLine + "\n{20001:1}#{\"domain\":\"page\",\"command\":\"goto\",\"content\":{\"page\":\"1\"}}\n";
         sandbox.web()->addEndpoint({QStringLiteral("/files/trail/"), SigningRule::unsigned_(SigningRule::Source::None),
                                     [file](const WebRequest &, WebService &) { return WebAnswer::bytes(file, "text/plain"); }, true});
-        QVERIFY(sandbox.writeEnvironment(binDir() + QStringLiteral("/Dazod.dll")));
-        QVERIFY(sandbox.writeLaunch(home() + QStringLiteral("/Documents/Qiro/temp")));
-        QFile::remove(logPath());
+        QVERIFY(sandbox.writeEnvironment(m_program.environmentFile()));
+        QVERIFY(sandbox.writeLaunch(m_program.tempDir()));
+        QFile::remove(m_program.logPath());
 
         QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home());
-        env.remove(QStringLiteral("XDG_DOCUMENTS_DIR"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home() + QStringLiteral("/.config"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home() + QStringLiteral("/.local/share"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
-        process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(binDir() + QStringLiteral("/classroom"), QStringList());
-        QVERIFY(process.waitForStarted());
+        QVERIFY(m_program.start(process));
 
         QTRY_VERIFY_WITH_TIMEOUT(log().contains("main:: board layout"), 30000);
         const QByteArray text = log();
@@ -67,27 +51,13 @@ private slots:
         QVERIFY(!sandbox.web()->requests(QStringLiteral("/lesson/getTrailUrl")).isEmpty());
         QCOMPARE(sandbox.web()->requests(QStringLiteral("/lesson/getTrailUrl")).first().verdict, QStringLiteral("ok"));
 
-        process.terminate();
-        if (!process.waitForFinished(10000)) {
-            process.kill();
-            process.waitForFinished();
-        }
+        ClassroomProgram::stop(process, 10000);
     }
 
 private:
-    QString binDir() const { return m_root.filePath(QStringLiteral("bin")); }
-    QString home() const { return m_root.filePath(QStringLiteral("home")); }
-    QString logPath() const
-    {
-        return binDir() + QStringLiteral("/classroom_%1.log").arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
-    }
-    QByteArray log() const
-    {
-        QFile file(logPath());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    QByteArray log() const { return m_program.log(); }
 
-    QTemporaryDir m_root;
+    ClassroomProgram m_program;
 };
 
 QTEST_MAIN(TestHistoryLayout)

@@ -12,6 +12,7 @@
 #include "whiteboard/screenshotsaveimage.h"
 #include "whiteboard/trailboard.h"
 #include "windowcontext.h"
+#include "classroomwindow.h"
 #include "whiteboard/model/trailcommands.h"
 
 #include <QBuffer>
@@ -100,21 +101,10 @@ private slots:
         Sandbox::Options options;
         options.mediaRelay = false;
         QVERIFY(m_sandbox.start(options));
-        // The service settings are read beside the program.
-        Platform::setProgramArgv0(m_dir.filePath(QStringLiteral("bin/classroom")));
-        QVERIFY(m_sandbox.writeEnvironment(m_dir.filePath(QStringLiteral("bin/Dazod.dll"))));
-
-        StudentData *data = StudentData::instance();
-        data->parse(m_sandbox.launchText());
-        const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        const WindowLayout layout = computeWindowLayout(screen.width(), screen.height(), false);
-        registerClassroomQmlTypes();
-        prepareClassroomWindow(m_engine, layout, false);
-        m_engine.load(QUrl(QStringLiteral("qrc:/main.qml")));
-        QVERIFY(!m_engine.rootObjects().isEmpty());
-        m_window = qobject_cast<QQuickWindow *>(m_engine.rootObjects().first());
+        QVERIFY(prepareClassroomWindowFor(m_sandbox, m_engine, m_dir.filePath(QStringLiteral("bin"))));
+        m_window = loadClassroomWindow(m_engine, QUrl(QStringLiteral("qrc:/main.qml")));
         QVERIFY(m_window);
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
         m_board = m_window->findChild<TrailBoard *>();
         QVERIFY(m_board);
         m_popup = item("popupWidget");

@@ -1,3 +1,4 @@
+#include "warningcollector.h"
 #include "exercises/zqhomeworkwrittingboard.h"
 #include "qmltypes.h"
 #include "shell/studentdata.h"
@@ -17,16 +18,6 @@
 #include <QtTest>
 
 namespace {
-
-QStringList g_warnings;
-QtMessageHandler g_previous = nullptr;
-void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QString &msg)
-{
-    if (type == QtWarningMsg || type == QtCriticalMsg)
-        g_warnings << msg;
-    if (g_previous)
-        g_previous(type, context, msg);
-}
 
 // Serves one PNG for any GET.
 class OnePictureServer : public QObject
@@ -90,8 +81,8 @@ private slots:
         context->setContextProperty(QStringLiteral("getOffSetImage"), &images);
         engine.addImageProvider(QStringLiteral("offsetImage"), images.imageProvider());
 
-        g_warnings.clear();
-        g_previous = qInstallMessageHandler(collectWarnings);
+        WarningCollector collector;
+        collector.install();
         engine.load(QUrl::fromLocalFile(qEnvironmentVariable("QIRO_SOURCE_DIR") + QStringLiteral("/classroom/qml/main.qml")));
         QVERIFY(!engine.rootObjects().isEmpty());
         QQuickWindow *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
@@ -141,8 +132,9 @@ private slots:
         QVERIFY(answer.wait(5000));
         QVERIFY(QFileInfo::exists(answer.at(0).at(0).toString()));
 
-        qInstallMessageHandler(g_previous);
-        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(QLatin1Char('\n'))));
+        collector.uninstall();
+        const QStringList warnings = collector.take();
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
     }
 };
 

@@ -1,3 +1,4 @@
+#include "warningcollector.h"
 #include "whiteboard/ellipsepanel.h"
 #include "whiteboard/mxresloader.h"
 #include "whiteboard/polygonpanel.h"
@@ -29,13 +30,6 @@ public:
     void move(const QPointF &p) { QMouseEvent e(QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton, Qt::NoModifier); this->mouseMoveEvent(&e); }
     void release(const QPointF &p) { QMouseEvent e(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton, Qt::NoModifier); this->mouseReleaseEvent(&e); }
 };
-
-QStringList g_warnings;
-void collectWarnings(QtMsgType type, const QMessageLogContext &, const QString &msg)
-{
-    if (type == QtWarningMsg || type == QtCriticalMsg)
-        g_warnings << msg;
-}
 
 } // namespace
 
@@ -247,15 +241,16 @@ private slots:
         const QString text = MxResLoader::readText(path);
         QVERIFY2(!text.isEmpty(), qPrintable(path));
 
-        g_warnings.clear();
-        QtMessageHandler previous = qInstallMessageHandler(collectWarnings);
+        WarningCollector collector;
+        collector.install();
         QQmlEngine engine;
         QQmlComponent component(&engine);
         component.setData(text.toUtf8(), QUrl::fromLocalFile(path));
         QScopedPointer<QObject> object(component.create());
-        qInstallMessageHandler(previous);
+        collector.uninstall();
         QVERIFY2(object, qPrintable(component.errorString()));
-        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join('\n')));
+        const QStringList warnings = collector.take();
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
         QQuickItem *item = qobject_cast<QQuickItem *>(object.data());
         item->setSize(kPanel);
         if (file.startsWith(QLatin1String("Polygon")))

@@ -44,9 +44,7 @@ private slots:
     }
     void init()
     {
-        LobbyFixture::resetGlobals();
-        QVERIFY(m_fixture.signIn());
-        m_fixture.web()->clearRequests();
+        QVERIFY(m_fixture.freshSignIn());
         saveLogin(1);
     }
 

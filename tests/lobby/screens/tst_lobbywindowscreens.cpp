@@ -1,4 +1,5 @@
-#include "../lobbyfixture.h"
+#include "lobbyfixture.h"
+#include "lobbywindow.h"
 #include "diagnostics/lobbydiagnostics.h"
 #include "diagnostics/zqdevicetesting.h"
 #include "lobbycontext.h"
@@ -28,19 +29,10 @@ class TestLobbyWindowScreens : public QObject
     {
         m_fixture.account()->saveUserInfo(m_fixture.sandbox().data()->account().mobileNo, QStringLiteral("123456"), 1, 1,
                                           1, 1, leaveRulesSeen);
-        const QJsonObject version{{QStringLiteral("version"), LobbyGlobals::instance().appVersion},
-                                  {QStringLiteral("update"), false},
-                                  {QStringLiteral("status"), 0}};
-        m_engine = std::make_unique<QQmlApplicationEngine>();
-        setLobbyContextProperties(m_engine->rootContext(), ZQHttpClient::instance(), version,
-                                  ZQAccountManager::instance()->getUserLoginInfo());
-        m_engine->load(QUrl(QStringLiteral("qrc:/main.qml")));
-        if (m_engine->rootObjects().isEmpty())
+        m_window = loadLobbyWindow(m_engine);
+        if (!m_window)
             return false;
-        m_root = m_engine->rootObjects().first();
-        m_window = qobject_cast<QQuickWindow *>(m_root);
-        if (!m_window || !QTest::qWaitForWindowExposed(m_window))
-            return false;
+        m_root = m_window;
         return QTest::qWaitFor([this] { return m_root->property("currentScreen").toString() == QLatin1String("main"); },
                                20000);
     }

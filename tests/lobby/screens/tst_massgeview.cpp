@@ -25,9 +25,7 @@ private slots:
     void initTestCase() { QVERIFY(m_fixture.setUp()); }
     void init()
     {
-        LobbyFixture::resetGlobals();
-        QVERIFY(m_fixture.signIn());
-        m_fixture.web()->clearRequests();
+        QVERIFY(m_fixture.freshSignIn());
     }
 
     void showsTheDemoReminders()

@@ -50,9 +50,7 @@ private slots:
     }
     void init()
     {
-        LobbyFixture::resetGlobals();
-        QVERIFY(m_fixture.signIn());
-        m_fixture.web()->clearRequests();
+        QVERIFY(m_fixture.freshSignIn());
     }
 
     void impossibleInputIsRefusedHere_data()

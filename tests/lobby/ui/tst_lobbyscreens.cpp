@@ -1,4 +1,5 @@
-#include "../lobbyfixture.h"
+#include "lobbyfixture.h"
+#include "lobbywindow.h"
 #include "diagnostics/lobbydiagnostics.h"
 #include "diagnostics/zqdevicetesting.h"
 #include "lobbycontext.h"
@@ -421,22 +422,11 @@ private:
             file.write(line.toUtf8() + "\r\n");
     }
 
-    bool load(const QJsonObject &version = QJsonObject{{QStringLiteral("version"), LobbyGlobals::instance().appVersion},
-                                                       {QStringLiteral("update"), false},
-                                                       {QStringLiteral("status"), 0}})
+    bool load(const QJsonObject &version = lobbyVersionWithoutUpdate())
     {
-        m_engine = std::make_unique<QQmlApplicationEngine>();
-        setLobbyContextProperties(m_engine->rootContext(), ZQHttpClient::instance(), version,
-                                  ZQAccountManager::instance()->getUserLoginInfo());
-        m_engine->load(QUrl(QStringLiteral("qrc:/main.qml")));
-        if (m_engine->rootObjects().isEmpty())
-            return false;
-        m_root = m_engine->rootObjects().first();
-        m_window = qobject_cast<QQuickWindow *>(m_root);
-        if (!m_window)
-            return false;
-        m_window->requestActivate();
-        return QTest::qWaitForWindowExposed(m_window);
+        m_window = loadLobbyWindow(m_engine, version);
+        m_root = m_window;
+        return m_window;
     }
     bool signIn()
     {

@@ -57,6 +57,22 @@ public:
         g.versionCode = versionCodeFor(g.appVersion);
     }
 
+    // The start of a test: fresh account values and no recorded requests.
+    void freshStart()
+    {
+        resetGlobals();
+        web()->clearRequests();
+    }
+    // The start of a test that needs a signed-in account: fresh account
+    // values, signed in, and only the requests the test makes recorded.
+    bool freshSignIn()
+    {
+        resetGlobals();
+        const bool signedIn = signIn();
+        web()->clearRequests();
+        return signedIn;
+    }
+
     bool signIn()
     {
         return m_account->login(m_sandbox.data()->account().mobileNo, QStringLiteral("123456"));
