@@ -1,8 +1,9 @@
 # The Debian package "qiro-student" (CPack DEB): scripts/package.sh,
 # `cmake --build build --target package` or `cpack` in the build folder.
 #
-#   /opt/qiro-student/        lobby, classroom and Dazod.dll: the programs look
-#                             for their files and each other beside themselves
+#   /opt/qiro-student/        lobby, classroom (also as tutorlive and auditlive),
+#                             player and Dazod.dll: the programs look for their
+#                             files and each other beside themselves
 #   /etc/qiro-student/        Dazod.dll, a configuration file kept on upgrade;
 #                             /opt/qiro-student/Dazod.dll links to it
 #   /usr/bin/                 qiro-lobby, qiro-classroom: launchers on PATH
@@ -41,17 +42,22 @@ add_custom_target(package_files ALL DEPENDS ${_qiro_gz})
 # test and benchmark: the install step itself brings these targets up to date.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
 install(CODE "execute_process(COMMAND \"${CMAKE_COMMAND}\" --build \"${CMAKE_BINARY_DIR}\"
-                                      --target lobby classroom package_files
+                                      --target lobby classroom player package_files
                               RESULT_VARIABLE built)
               if(NOT built EQUAL 0)
                   message(FATAL_ERROR \"building the programs failed\")
               endif()")
 
 set(_qiro_read_only OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-install(TARGETS lobby classroom RUNTIME DESTINATION ${QIRO_INSTALL_DIR})
+install(TARGETS lobby classroom player RUNTIME DESTINATION ${QIRO_INSTALL_DIR})
+# The live classrooms are the classroom program under their own names.
+foreach(live_name tutorlive auditlive)
+    file(CREATE_LINK classroom ${_qiro_pkg_bin}/${live_name} SYMBOLIC)
+    install(FILES ${_qiro_pkg_bin}/${live_name} DESTINATION ${QIRO_INSTALL_DIR})
+endforeach()
 # A stripped install (the package) also drops the compiler notes, as dh_strip does.
 install(CODE "if(CMAKE_INSTALL_DO_STRIP)
-                  foreach(program IN ITEMS lobby classroom)
+                  foreach(program IN ITEMS lobby classroom player)
                       execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
                                               \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${QIRO_INSTALL_DIR}/\${program}\")
                   endforeach()
