@@ -20,19 +20,6 @@
 
 namespace {
 
-QQuickItem *findBelow(QQuickItem *from, const QString &name)
-{
-    if (!from)
-        return nullptr;
-    if (from->objectName() == name)
-        return from;
-    const auto children = from->childItems();
-    for (QQuickItem *child : children)
-        if (QQuickItem *found = findBelow(child, name))
-            return found;
-    return nullptr;
-}
-
 bool effectivelyVisible(const QQuickItem *item)
 {
     for (; item; item = item->parentItem())
