@@ -3,6 +3,8 @@
 #include "strokedrawing.h"
 #include "strokeraster.h"
 
+#include "parallelchunks.h"
+
 #include <QMutexLocker>
 #include <QPainter>
 #include <QThread>
@@ -382,18 +384,10 @@ void StrokeLayer::readAll(const QList<Msg> &commands, QVector<TrailCommands::Dra
     threads = qBound(1, qMin(threads, count / kCommandsPerThread), 64);
     parsed->resize(from + count);
     TrailCommands::DrawCommand *out = parsed->data() + from;
-    const auto readRange = [&](int t) {
-        const int begin = count * t / threads;
-        const int end = count * (t + 1) / threads;
+    runChunks(count, threads, [&](int begin, int end, int) {
         for (int i = begin; i < end; ++i)
             out[i] = TrailCommands::parseDrawCommand(commands.at(from + i).command);
-    };
-    std::vector<std::thread> workers;
-    for (int t = 1; t < threads; ++t)
-        workers.emplace_back(readRange, t);
-    readRange(0);
-    for (std::thread &worker : workers)
-        worker.join();
+    });
 }
 
 void StrokeLayer::paintOnto(QPainter *painter, const QSizeF &target) const
