@@ -229,13 +229,15 @@ void StrokeLayer::drawStroke(const QVector<QPointF> &raw, const QColor &color, d
     if (m_image.isNull())
         return;
     settle();
-    const QSize size = m_image.size();
-    const double radiusX = width * size.width() / 2;
-    const double radiusY = width * size.height() / 2;
-    if (!erase && m_image.format() == QImage::Format_ARGB32_Premultiplied && StrokeRaster::accepts(radiusX, radiusY)) {
-        // The same rasteriser as a replay, so a page shown again looks alike.
-        const QVector<QPointF> line = pixelLine(raw, size);
-        StrokeRaster(&m_image).drawPolyline(line.constData(), line.size(), radiusX, radiusY, color);
+    // The same rasteriser, chosen by the same rule, as a replay, so a page
+    // shown again looks alike.
+    Prepared pen;
+    pen.points = raw;
+    pen.width = width;
+    pen.erase = erase;
+    prepareRaster(&pen, m_image.size());
+    if (pen.raster && m_image.format() == QImage::Format_ARGB32_Premultiplied) {
+        StrokeRaster(&m_image).drawPolyline(pen.line.constData(), pen.line.size(), pen.radiusX, pen.radiusY, color);
         return;
     }
     QPainter painter(&m_image);
