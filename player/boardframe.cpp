@@ -23,24 +23,8 @@ QImage render(const MessageModel &page, const QSize &size, LayerCache *cache, do
     setting.board = geometryOf(page, setting.size, pictureRatio);
     setting.penScale = 1.0;   // the replay board is its own reference height
     StrokeLayer layer;
-    LayerCache::Parsed parsed;
-    int done = -1;
-    QImage cached;
-    if (cache)
-        done = cache->find(setting, page.commands, &cached, &parsed);
-    if (done > 0 || (done == 0 && page.commands.isEmpty()))
-        layer.restore(cached);
-    else
-        layer.reset(setting.size);
-    const int count = page.commands.size();
-    parsed.reserve(count);
-    for (int i = parsed.size(); i < count; ++i)
-        parsed.append(TrailCommands::parseDrawCommand(page.commands.at(i).command));
-    layer.replayAll(parsed, qMax(0, done), setting.board, setting.penScale);
-    const QImage image = layer.image();
-    if (cache)
-        cache->store(setting, page.commands, image, parsed);
-    return image;
+    layer.renderCached(setting, page.commands, cache);
+    return layer.image();
 }
 
 } // namespace BoardFrame

@@ -1,5 +1,7 @@
 #include "playerarguments.h"
 
+#include "safefilename.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -29,13 +31,6 @@ bool isDecimal(const QString &text)
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return false;
     return true;
-}
-
-// A name that stays inside the folder: no separators, no "." or "..".
-bool isPlainFileName(const QString &name)
-{
-    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
-           && name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(QChar(0));
 }
 
 PlayerArguments::Parsed refuse(const QString &error)
@@ -73,7 +68,8 @@ PlayerArguments::Parsed PlayerArguments::parse(const QStringList &args)
     if (!values.folder.endsWith(QLatin1Char('/')))
         values.folder += QLatin1Char('/');
     values.trailFileName = args.at(4);
-    if (!isPlainFileName(values.trailFileName) || !values.trailFileName.endsWith(QLatin1String(".encrypt")))
+    if (SafeFileName::fromServer(values.trailFileName).isEmpty()
+        || !values.trailFileName.endsWith(QLatin1String(".encrypt")))
         return refuse(QStringLiteral("the trail file name \"%1\" is not a \".encrypt\" file name")
                           .arg(values.trailFileName.left(80)));
     if (!QFileInfo(values.trailPath()).isFile())

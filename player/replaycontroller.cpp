@@ -3,23 +3,16 @@
 #include "export/lessonpdfexport.h"
 #include "replayboard.h"
 #include "voicetrack.h"
+#include "weburl.h"
 
 #include <QDir>
 #include <QStandardPaths>
-#include <QUrl>
 #include <algorithm>
 
 namespace {
 
 const int kTickMs = 40;
 const int kPictureTimeoutMs = 5000;
-
-// Only web pictures are shown or exported; anything else from the file is dropped.
-bool isWebUrl(const QString &url)
-{
-    const QString scheme = QUrl(url).scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
-}
 
 } // namespace
 
@@ -78,7 +71,8 @@ int ReplayController::totalPage() const
 QString ReplayController::pageUrl() const
 {
     QString url = m_cursor.state().currentPage().url;
-    if (!isWebUrl(url))
+    // Only web pictures are shown or exported; anything else from the file is dropped.
+    if (!WebUrl::isAllowed(url))
         return QString();
     // The classroom's board asks for "https" pictures as "http"; so does the replay.
     if (url.startsWith(QLatin1String("https"), Qt::CaseInsensitive))
@@ -227,7 +221,7 @@ bool ReplayController::exportPages(const QList<LessonPdf::Page> &pages, const QS
 {
     QList<LessonPdf::Page> safe = pages;
     for (LessonPdf::Page &page : safe)
-        if (!isWebUrl(page.url))
+        if (!WebUrl::isAllowed(page.url))
             page.url.clear();
     m_export->setPages(safe);
     setExportMessage(QStringLiteral("正在导出…"));

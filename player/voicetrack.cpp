@@ -40,14 +40,9 @@ GstElement *makePlaybin(const QString &file, const QString &sink)
 }
 
 // The file's length in ms, or -1, as GStreamer's discoverer reads it (5 s at most).
-qint64 lengthOf(const QString &file)
+qint64 lengthOf(GstDiscoverer *discoverer, const QString &file)
 {
     GError *error = nullptr;
-    GstDiscoverer *discoverer = gst_discoverer_new(5 * GST_SECOND, &error);
-    if (!discoverer) {
-        g_clear_error(&error);
-        return -1;
-    }
     const QByteArray uri = QUrl::fromLocalFile(file).toEncoded();
     GstDiscovererInfo *info = gst_discoverer_discover_uri(discoverer, uri.constData(), &error);
     qint64 length = -1;
@@ -57,7 +52,6 @@ qint64 lengthOf(const QString &file)
     g_clear_error(&error);
     if (info)
         g_object_unref(info);
-    g_object_unref(discoverer);
     return length;
 }
 
@@ -93,8 +87,12 @@ bool VoiceTrack::open(const QStringList &files, QString *error)
     m_starts.clear();
     m_lengths.clear();
     qint64 start = 0;
+    // One discoverer reads every file's length.
+    GError *discovererError = nullptr;
+    GstDiscoverer *discoverer = files.isEmpty() ? nullptr : gst_discoverer_new(5 * GST_SECOND, &discovererError);
+    g_clear_error(&discovererError);
     for (const QString &file : files) {
-        const qint64 length = lengthOf(file);
+        const qint64 length = discoverer ? lengthOf(discoverer, file) : -1;
         if (length <= 0) {
             qDebug() << "VoiceTrack::open: cannot read" << file;
             continue;
@@ -104,6 +102,8 @@ bool VoiceTrack::open(const QStringList &files, QString *error)
         m_lengths << length;
         start += length;
     }
+    if (discoverer)
+        g_object_unref(discoverer);
     if (m_files.isEmpty()) {
         if (error)
             *error = QStringLiteral("no playable voice file");

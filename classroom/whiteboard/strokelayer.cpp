@@ -402,3 +402,19 @@ void StrokeLayer::paintOnto(QPainter *painter, const QSizeF &target) const
     painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter->drawImage(QRectF(QPointF(0, 0), target), m_image);
 }
+
+void StrokeLayer::renderCached(const LayerCache::Setting &setting, const QList<Msg> &commands, LayerCache *cache)
+{
+    QImage cached;
+    LayerCache::Parsed parsed;
+    const int done = cache ? cache->find(setting, commands, &cached, &parsed) : -1;
+    // A cached empty layer would only be copied at the first stroke.
+    if (done > 0 || (done == 0 && commands.isEmpty()))
+        restore(cached);
+    else
+        reset(setting.size);
+    readAll(commands, &parsed);
+    replayAll(parsed, qMax(0, done), setting.board, setting.penScale);
+    if (cache)
+        cache->store(setting, commands, image(), parsed);
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "layercache.h"
 #include "model/msg.h"
 #include "model/trailcommands.h"
 
@@ -47,6 +48,11 @@ public:
     // parsed; many commands are read on several threads (at most: 0 for one
     // per core).
     static void readAll(const QList<Msg> &commands, QVector<TrailCommands::DrawCommand> *parsed, int threads = 0);
+    // Makes this the layer of setting after commands: starts from cache's layer
+    // of their longest cached start and replays only the rest, reading each
+    // command's text only when no cached entry has read it before, then stores
+    // the result in cache. cache may be null (every command is replayed).
+    void renderCached(const LayerCache::Setting &setting, const QList<Msg> &commands, LayerCache *cache);
 
     // Paints the layer stretched over target (smooth, aspect ratio ignored).
     void paintOnto(QPainter *painter, const QSizeF &target) const;

@@ -324,20 +324,7 @@ void TrailBoard::rerender()
     setting.size = QSize(qMax(1, int(width())), qMax(1, int(height())));
     setting.board = geometry();
     setting.penScale = penScale();
-    // Start from the cached layer of this page (or of its start) and replay
-    // only the commands it does not hold yet, reading each command's text
-    // only when no cached entry has read it before.
-    QImage cached;
-    LayerCache::Parsed parsed;
-    const int done = m_layerCache.find(setting, m_shownPage.commands, &cached, &parsed);
-    // A cached empty layer would only be copied at the first stroke.
-    if (done > 0 || (done == 0 && m_shownPage.commands.isEmpty()))
-        m_layer.restore(cached);
-    else
-        m_layer.reset(setting.size);
-    StrokeLayer::readAll(m_shownPage.commands, &parsed);
-    m_layer.replayAll(parsed, qMax(0, done), setting.board, setting.penScale);
-    m_layerCache.store(setting, m_shownPage.commands, m_layer.image(), parsed);
+    m_layer.renderCached(setting, m_shownPage.commands, &m_layerCache);
     update();
 }
 

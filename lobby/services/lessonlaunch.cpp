@@ -181,15 +181,11 @@ QString replayDirectory(const QString &qiroDir, const QString &startTime, const 
 {
     const QString folder = replayDateFolder(startTime, lessonId);
     const int slash = folder.indexOf(QLatin1Char('/'));
-    const QString month = SafeFileName::fromServer(folder.left(slash));
-    const QString lesson = SafeFileName::fromServer(folder.mid(slash + 1));
-    if (month.isEmpty() || lesson.isEmpty())
-        return QString();
-    const QString monthDir = SafeFileName::pathInside(qiroDir, month);
-    const QString dir = monthDir.isEmpty() ? QString() : SafeFileName::pathInside(monthDir, lesson);
-    if (dir.isEmpty() || !SafeFileName::isInside(qiroDir, dir))
-        return QString();
-    return dir + QLatin1Char('/');
+    // Each step takes only a plain name and stays directly inside its folder,
+    // so the lesson's folder lies inside qiroDir.
+    const QString monthDir = SafeFileName::pathInside(qiroDir, folder.left(slash));
+    const QString dir = monthDir.isEmpty() ? QString() : SafeFileName::pathInside(monthDir, folder.mid(slash + 1));
+    return dir.isEmpty() ? QString() : dir + QLatin1Char('/');
 }
 
 QString replayFile(const QString &dir, const QString &number, const QString &suffix)
