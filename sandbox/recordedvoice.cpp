@@ -1,7 +1,9 @@
 #include "recordedvoice.h"
 
 #include <QDebug>
+#include <QCoreApplication>
 #include <QFile>
+#include <QSaveFile>
 #include <QMutex>
 #include <QTemporaryDir>
 #include <QThread>
@@ -56,13 +58,37 @@ QMutex mutex;
 int keptSeconds = -1;
 QByteArray kept;
 
+// Encoding takes seconds of CPU, and every journey test starts a sandbox:
+// the track is kept beside the program and encoded once per build.
+QString storedPath(int seconds)
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/sandbox-voice-%1s.mp3").arg(seconds);
+}
+
+QByteArray storedOrEncoded(int seconds)
+{
+    QFile stored(storedPath(seconds));
+    if (stored.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = stored.read(16 << 20);
+        if (bytes.startsWith("ID3") || bytes.startsWith("\xff\xfb") || bytes.startsWith("\xff\xf3"))
+            return bytes;
+    }
+    const QByteArray bytes = encode(seconds);
+    QSaveFile out(storedPath(seconds));
+    if (!bytes.isEmpty() && out.open(QIODevice::WriteOnly)) {
+        out.write(bytes);
+        out.commit();
+    }
+    return bytes;
+}
+
 } // namespace
 
 QByteArray mp3(int seconds)
 {
     QMutexLocker lock(&mutex);
     if (keptSeconds != seconds) {
-        kept = encode(seconds);
+        kept = storedOrEncoded(seconds);
         keptSeconds = seconds;
     }
     return kept;
