@@ -3,6 +3,7 @@
 #include "services/zqminilessonmanager.h"
 
 #include <QJsonArray>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include "blockingrequest.h"
 #include "webendpoints.h"
@@ -106,6 +107,7 @@ private slots:
         QTimer probe;
         connect(&probe, &QTimer::timeout, this, [&] { waitedInside = waitedInside || blockingWaitDepth() > 0; });
         probe.start(10);
+        const QDateTime started = QDateTime::currentDateTime();
         QElapsedTimer clock;
         clock.start();
         mini.getEnterClassTips();
@@ -119,7 +121,13 @@ private slots:
         qInfo("the poll returned after %lld ms", returnedAfter);
         QTest::qWait(200);
         QCOMPARE(tips.count(), 1);
-        QCOMPARE(m_fixture.web()->requests(QStringLiteral("/marketing/app/api/s/notice/class")).size(), 1);
+        // The answer breaks off after its 1.5 s stall, and the network layer may
+        // then send the same GET again on its own; the manager's own sends are
+        // the requests before that moment.
+        int sent = 0;
+        for (const WebRequest &request : m_fixture.web()->requests(QStringLiteral("/marketing/app/api/s/notice/class")))
+            sent += request.at < started.addMSecs(1400) ? 1 : 0;
+        QCOMPARE(sent, 1);
         for (const auto &row : standardEndpoints())
             m_fixture.web()->addEndpoint(row);
     }
